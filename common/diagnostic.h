@@ -1,0 +1,96 @@
+// Diagnostics and trace log shared by the DBC and the NCF reader.
+//
+// A reader never stops at the first problem: every problem becomes a
+// Diagnostic in a list, and the parse goes on. Beside that, a parser can print
+// one trace line for every grammar rule it enters and leaves. Each extension
+// module compiles its own copy of this code.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace common {
+
+struct Diagnostic {
+    enum class Severity : std::int32_t { Error = 0, Warning = 1, Info = 2 };
+
+    Severity severity = Severity::Error;
+    std::string file;
+    std::uint64_t line = 0;
+    std::uint64_t column = 0;
+    std::string message;
+};
+
+// One token of either reader; each reader has its own Kind. The text is a view
+// into the lexer's input (or into a buffer the lexer owns) and is valid until
+// the lexer cuts the next token, which is all a one-token look-ahead parser
+// needs. Rules copy the text into records before they advance.
+template <class Kind>
+struct BasicToken {
+    Kind type{};
+    std::string_view text;
+    std::uint64_t line = 1;
+    std::uint64_t column = 1;
+};
+
+// The part of a parser that reports: its file name, its diagnostics list, the
+// trace switch and the trace depth.
+class Reporter {
+public:
+    explicit Reporter(std::string filename) : filename_(std::move(filename)) {}
+
+    const std::string& filename() const { return filename_; }
+    const std::vector<Diagnostic>& diagnostics() const { return diagnostics_; }
+
+    // Appends an Error at the given position (always the current token's).
+    void error(std::uint64_t line, std::uint64_t column, std::string message);
+
+    // parse() starts from an empty list and ends with the lexer's reports.
+    void clear() { diagnostics_.clear(); }
+    void append(const std::vector<Diagnostic>& more);
+
+    void setTrace(bool enabled) { trace_ = enabled; }
+
+    // Writes "[TRACE] <label> at L:C ('text')" indented by the depth, when the
+    // trace is on. The depth moves whether or not the trace is on.
+    void traceLine(std::string_view label, std::uint64_t line, std::uint64_t column,
+                   std::string_view text) const;
+    void enter(std::string_view rule, std::uint64_t line, std::uint64_t column, std::string_view text);
+    void exit(std::uint64_t line, std::uint64_t column, std::string_view text);
+
+private:
+    std::string filename_;
+    std::vector<Diagnostic> diagnostics_;
+    bool trace_ = false;
+    std::int32_t depth_ = 0;
+};
+
+// Scope guard of a grammar rule: ENTER on construction, EXIT on destruction,
+// each showing the parser's current token at that moment. Every ENTER has its
+// EXIT, also when a rule returns early.
+template <class Parser>
+class TraceScope {
+public:
+    TraceScope(Parser& parser, std::string_view rule) : parser_(parser) {
+        const auto& token = parser_.current();
+        parser_.reporter().enter(rule, token.line, token.column, token.text);
+    }
+    ~TraceScope() {
+        const auto& token = parser_.current();
+        parser_.reporter().exit(token.line, token.column, token.text);
+    }
+    TraceScope(const TraceScope&) = delete;
+    TraceScope& operator=(const TraceScope&) = delete;
+
+private:
+    Parser& parser_;
+};
+
+// Reads the text a lexer works on: `content` when it is not empty, otherwise
+// the whole named file as bytes, otherwise nothing. A file that cannot be
+// opened or read throws std::runtime_error("Cannot open file " + filename).
+std::string loadText(const std::string& filename, std::string content);
+
+}  // namespace common

@@ -1,0 +1,96 @@
+#include "common/numbers.h"
+
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace common {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+int digitValue(char c, int base) {
+    int value = 99;
+    if (c >= '0' && c <= '9') value = c - '0';
+    else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+    return value < base ? value : -1;
+}
+
+// Skips blanks and reads one optional sign; returns the index after them.
+std::size_t readSign(std::string_view text, bool& negative) {
+    std::size_t i = 0;
+    while (i < text.size() && isBlank(text[i])) ++i;
+    negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    return i;
+}
+
+// Reads the magnitude; false when there is no digit or it exceeds `limit`.
+bool readMagnitude(std::string_view text, std::size_t i, int base, std::uint64_t limit, std::uint64_t& magnitude) {
+    magnitude = 0;
+    bool any = false;
+    bool overflow = false;
+    for (; i < text.size(); ++i) {
+        const int digit = digitValue(text[i], base);
+        if (digit < 0) break;
+        any = true;
+        const auto d = static_cast<std::uint64_t>(digit);
+        const auto b = static_cast<std::uint64_t>(base);
+        if (magnitude > (limit - d) / b) overflow = true;
+        else magnitude = magnitude * b + d;
+    }
+    return any && !overflow;
+}
+
+}  // namespace
+
+bool parseInt64(std::string_view text, int base, std::int64_t& out) {
+    bool negative = false;
+    const std::size_t i = readSign(text, negative);
+    const std::uint64_t limit =
+        negative ? std::uint64_t{1} << 63 : static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    std::uint64_t magnitude = 0;
+    if (!readMagnitude(text, i, base, limit, magnitude)) return false;
+    out = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    return true;
+}
+
+bool parseUInt64(std::string_view text, std::uint64_t& out) {
+    bool negative = false;
+    const std::size_t i = readSign(text, negative);
+    std::uint64_t magnitude = 0;
+    if (!readMagnitude(text, i, 10, std::numeric_limits<std::uint64_t>::max(), magnitude)) return false;
+    out = negative ? 0 - magnitude : magnitude;
+    return true;
+}
+
+bool parseDouble(std::string_view text, double& out) {
+    bool negative = false;
+    std::size_t i = readSign(text, negative);
+    // from_chars takes no sign of its own and reads the decimal forms strtod
+    // reads ("5.", ".5", "1e5"), correctly rounded.
+    const char* first = text.data() + i;
+    const char* last = text.data() + text.size();
+    if (first < last && (*first == '+' || *first == '-')) return false;
+    double value = 0.0;
+    const auto result = std::from_chars(first, last, value, std::chars_format::general);
+    if (result.ec == std::errc::invalid_argument) return false;
+    if (result.ec == std::errc::result_out_of_range) return false;
+    if (value != 0.0 && std::fabs(value) < DBL_MIN) return false;  // subnormal: underflow
+    if (value == 0.0) {
+        // A zero result from non-zero digits is an underflow too.
+        for (const char* p = first; p < result.ptr && *p != 'e' && *p != 'E'; ++p) {
+            if (*p >= '1' && *p <= '9') return false;
+        }
+    }
+    out = negative ? -value : value;
+    return true;
+}
+
+}  // namespace common

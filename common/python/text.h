@@ -1,0 +1,87 @@
+// Pieces shared by the text forms and the Diagnostic class of both extension
+// modules. Header-only: each module compiles its own copy.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <charconv>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/diagnostic.h"
+
+namespace common::python {
+
+namespace py = pybind11;
+
+// A double as the standard streams write it by default: general format, six
+// significant digits, no trailing zeros ("1", "0.01", "1e-05", "1.23457e+06").
+inline void appendReal(std::string& out, double value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    out.append(buffer, result.ptr);
+}
+
+// Python's repr() of an object, as UTF-8 bytes.
+inline void appendPythonRepr(std::string& out, const py::handle& object) {
+    out += py::repr(object).cast<std::string>();
+}
+
+// "['a', 'b']" with the elements raw between single quotes.
+inline void appendQuotedList(std::string& out, const std::vector<std::string>& items) {
+    out += '[';
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) out += ", ";
+        out += '\'';
+        out += items[i];
+        out += '\'';
+    }
+    out += ']';
+}
+
+// Gives a record class its text form: __repr__ decodes the text as strict
+// UTF-8, and __str__ is repr() of a copy of the record.
+template <class Record, class Class>
+void defText(Class& cls, std::string (*text)(const Record&)) {
+    cls.def("__repr__", [text](const Record& self) {
+        const std::string bytes = text(self);
+        return py::str(bytes.data(), bytes.size());
+    });
+    cls.def("__str__", [](const Record& self) { return py::repr(py::cast(Record(self))); });
+}
+
+inline std::string diagnosticText(const Diagnostic& d) {
+    std::string out = "Diagnostic(severity=";
+    appendPythonRepr(out, py::cast(d.severity));
+    out += ", file='";
+    out += d.file;
+    out += "', line=";
+    out += std::to_string(d.line);
+    out += ", column=";
+    out += std::to_string(d.column);
+    out += ", message='";
+    out += d.message;
+    out += "')";
+    return out;
+}
+
+// Registers Diagnostic and its Severity. Both modules register the same C++
+// types, so each registers them module-local: tamsil and ferrow can then be
+// imported side by side, each returning its own Diagnostic class.
+inline void bindDiagnostic(py::module_& m) {
+    py::class_<Diagnostic> cls(m, "Diagnostic", py::module_local());
+    py::enum_<Diagnostic::Severity>(cls, "Severity", py::module_local())
+        .value("Error", Diagnostic::Severity::Error)
+        .value("Warning", Diagnostic::Severity::Warning)
+        .value("Info", Diagnostic::Severity::Info)
+        .export_values();
+    cls.def_readonly("severity", &Diagnostic::severity)
+        .def_readonly("file", &Diagnostic::file)
+        .def_readonly("line", &Diagnostic::line)
+        .def_readonly("column", &Diagnostic::column)
+        .def_readonly("message", &Diagnostic::message);
+    defText<Diagnostic>(cls, &diagnosticText);
+}
+
+}  // namespace common::python

@@ -1,0 +1,65 @@
+# Shared helpers of the project scripts; sourced, never run.
+#
+# The modules target CPython 3.14. When the machine has a python3.14 with
+# everything the build needs, it is used as it is ("host" mode). Otherwise the
+# toolchain lives in a Debian sid root kept outside the work tree, and every
+# command runs there through chroot in a private mount namespace, with the work
+# tree, its parent folder (where ../shared sits) and the temporary folder bound
+# at the same paths, so paths and the working directory mean the same inside.
+
+TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+PARENT=$(dirname "$TOP")
+SID_ROOT=/opt/tamsil-ferrow/sid
+BUILD_DIR=${TF_BUILD_DIR:-$TOP/build}
+TMP_DIR=${TMPDIR:-/tmp}
+
+# Packages the sid root needs; the first line is what the build and the tests
+# need, the rest serves fuzzing, leak checks, stub checks and the peer benchmarks.
+SID_PACKAGES="python3 python3-dev python3-venv python3-pip pybind11-dev python3-pybind11 \
+python3-pytest python3-hypothesis python3-scikit-build-core g++ cmake ninja-build googletest libgtest-dev \
+clang libclang-rt-dev valgrind python3-mypy python3-cantools python3-canmatrix"
+
+say() { printf '%s\n' "$*"; }
+die() { printf 'error: %s\n' "$*" >&2; exit 1; }
+
+host_has_toolchain() {
+    command -v python3.14 >/dev/null 2>&1 || return 1
+    command -v cmake >/dev/null 2>&1 && command -v ninja >/dev/null 2>&1 && command -v g++ >/dev/null 2>&1 || return 1
+    python3.14 - <<'EOF' >/dev/null 2>&1 || return 1
+import sys, sysconfig, os, pybind11, pytest, hypothesis
+assert int(pybind11.__version__.split(".")[0]) >= 3
+assert os.path.exists(os.path.join(sysconfig.get_paths()["include"], "Python.h"))
+EOF
+    [ -e /usr/include/gtest/gtest.h ] || [ -e /usr/local/include/gtest/gtest.h ]
+}
+
+if host_has_toolchain; then
+    MODE=host
+    PYTHON=python3.14
+else
+    MODE=sid
+    PYTHON=python3
+fi
+
+# Runs a command with the toolchain, in the caller's working directory.
+in_env() {
+    if [ "$MODE" = host ]; then
+        "$@"
+        return
+    fi
+    [ -x "$SID_ROOT/usr/bin/python3" ] || die "the CPython 3.14 root is missing; run scripts/setup"
+    unshare -m -- /bin/bash -c '
+        set -e
+        root=$1 top=$2 parent=$3 tmp=$4 cwd=$5
+        shift 5
+        mount --rbind /proc "$root/proc"
+        mount --rbind /dev "$root/dev"
+        for d in "$parent" "$tmp"; do
+            mkdir -p "$root$d"
+            mount --bind "$d" "$root$d"
+        done
+        exec chroot "$root" /usr/bin/env -u PYTHONHOME -u PYENV_VERSION -u PYENV_ROOT \
+            PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
+            /bin/bash -c "cd \"\$0\" 2>/dev/null || cd /; exec \"\$@\"" "$cwd" "$@"
+    ' in_env "$SID_ROOT" "$TOP" "$PARENT" "$TMP_DIR" "$PWD" "$@"
+}
