@@ -52,6 +52,7 @@ public:
     void append(const std::vector<Diagnostic>& more);
 
     void setTrace(bool enabled) { trace_ = enabled; }
+    bool tracing() const { return trace_; }
 
     // Writes "[TRACE] <label> at L:C ('text')" indented by the depth, when the
     // trace is on. The depth moves whether or not the trace is on.

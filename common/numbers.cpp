@@ -33,6 +33,9 @@ std::size_t readSign(std::string_view text, bool& negative) {
 
 // Reads the magnitude; false when there is no digit or it exceeds `limit`.
 bool readMagnitude(std::string_view text, std::size_t i, int base, std::uint64_t limit, std::uint64_t& magnitude) {
+    const auto b = static_cast<std::uint64_t>(base);
+    const std::uint64_t cutoff = limit / b;
+    const std::uint64_t lastDigit = limit % b;
     magnitude = 0;
     bool any = false;
     bool overflow = false;
@@ -41,8 +44,7 @@ bool readMagnitude(std::string_view text, std::size_t i, int base, std::uint64_t
         if (digit < 0) break;
         any = true;
         const auto d = static_cast<std::uint64_t>(digit);
-        const auto b = static_cast<std::uint64_t>(base);
-        if (magnitude > (limit - d) / b) overflow = true;
+        if (magnitude > cutoff || (magnitude == cutoff && d > lastDigit)) overflow = true;
         else magnitude = magnitude * b + d;
     }
     return any && !overflow;

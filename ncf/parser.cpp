@@ -3,13 +3,105 @@
 namespace ncf {
 
 NcfParser::NcfParser(const std::string& filename, std::string content)
-    : content_(common::loadText(filename, std::move(content))), reporter_(filename) {}
+    : lexer_(filename, std::move(content)), current_{TokenType::Unknown, {}, 1, 1}, reporter_(filename) {
+    advance();
+}
 
 NcfFile NcfParser::parse() {
     NcfFile file;
     file.filename = reporter_.filename();
     reporter_.clear();
+    ncf_file(file);
+    reporter_.append(lexer_.diagnostics());
     return file;
+}
+
+void NcfParser::reportExpected(std::string_view what) {
+    std::string message = "Expected ";
+    message += what;
+    message += ", found '";
+    message += current_.text;
+    message += '\'';
+    reportError(std::move(message));
+}
+
+// A value of the wrong kind is reported and consumed all the same, so that the
+// clause goes on after it.
+std::string NcfParser::expectString() {
+    if (!at(TokenType::StringLiteral)) reportError("Expected string literal");
+    return takeText();
+}
+
+std::int32_t NcfParser::expectInteger() {
+    std::int32_t value = 0;
+    if (at(TokenType::IntegerLiteral)) value = toInt32(current_.text);
+    else reportExpected("integer");
+    advance();
+    return value;
+}
+
+double NcfParser::expectNumber() {
+    double value = 0.0;
+    if (at(TokenType::IntegerLiteral) || at(TokenType::FloatLiteral)) value = toDouble(current_.text);
+    else reportExpected("number");
+    advance();
+    return value;
+}
+
+std::string NcfParser::takeText() {
+    std::string text(current_.text);
+    advance();
+    return text;
+}
+
+// The header, then node blocks up to the end of the input. A token that
+// cannot start a node ends the parse; the nodes read so far are kept.
+void NcfParser::ncf_file(NcfFile& file) {
+    TraceScope scope(*this, "ncf_file");
+    expect(TokenType::node_capability_file);
+    expect(TokenType::Semicolon);
+    {
+        TraceScope version(*this, "language_version");
+        expect(TokenType::LIN_language_version);
+        expect(TokenType::Equals);
+        file.language_version = expectString();
+        expect(TokenType::Semicolon);
+    }
+    while (at(TokenType::node)) file.nodes.push_back(node_definition());
+    if (!at(TokenType::EndOfFile)) {
+        std::string message = "Unexpected token at top level: '";
+        message += current_.text;
+        message += '\'';
+        reportError(std::move(message));
+    }
+}
+
+// The sections stand in a fixed order; general, diagnostic, frames and
+// status_management are always read, encoding and free_text only when their
+// keyword is there.
+NcfNodeDef NcfParser::node_definition() {
+    TraceScope scope(*this, "node_definition");
+    NcfNodeDef node;
+    expect(TokenType::node);
+    node.name = takeText();
+    expect(TokenType::LeftBrace);
+    node.general = general_definition();
+    node.diagnostic = diagnostic_definition();
+    node.frames = frame_definition();
+    if (at(TokenType::encoding)) node.encodings = encoding_definition();
+    node.status = status_management();
+    if (at(TokenType::free_text)) node.free_text = free_text();
+    expect(TokenType::RightBrace);
+    return node;
+}
+
+std::string NcfParser::free_text() {
+    TraceScope scope(*this, "free_text");
+    expect(TokenType::free_text);
+    expect(TokenType::LeftBrace);
+    std::string text = expectString();
+    expect(TokenType::RightBrace);
+    return text;
 }
 
 }  // namespace ncf

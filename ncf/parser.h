@@ -1,12 +1,22 @@
 // The NCF parser: recursive descent with one token of look-ahead over the
 // tokens of NcfLexer, filling an NcfFile. Problems become diagnostics; the only
 // exception is the one of a file that cannot be read, from the constructor.
+//
+// Recovery is the same in every rule and there is no resynchronisation: a
+// missing keyword or punctuation mark is reported and not consumed, a value of
+// the wrong kind is reported and consumed, an optional clause is tried only at
+// its place, and a loop ends at the first token that cannot start another
+// element. Only the top level stops the parse, at a token it cannot place.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/diagnostic.h"
+#include "ncf/lexer.h"
 #include "ncf/records.h"
 
 namespace ncf {
@@ -18,6 +28,11 @@ public:
     // Reads the first token.
     NcfParser(const std::string& filename, std::string content);
 
+    // The current token views the lexer's storage, so a parser stays where it
+    // was built.
+    NcfParser(const NcfParser&) = delete;
+    NcfParser& operator=(const NcfParser&) = delete;
+
     // Runs the grammar once from the current token. A second call starts
     // where the first one stopped.
     NcfFile parse();
@@ -25,9 +40,73 @@ public:
     void set_trace(bool enabled) { reporter_.setTrace(enabled); }
     const std::vector<common::Diagnostic>& get_diagnostics() const { return reporter_.diagnostics(); }
 
+    // For TraceScope.
+    const Token& current() const { return current_; }
+    common::Reporter& reporter() { return reporter_; }
+
 private:
-    std::string content_;  // placeholder until the lexer exists
+    // Token operations. The fast paths are here so that every rule, in
+    // whichever file, gets them inlined.
+    void advance() { current_ = lexer_.nextToken(); }
+    bool at(TokenType type) const { return current_.type == type; }
+    void expect(TokenType type) {
+        if (current_.type == type) advance();
+        else reportExpected(spellingOf(type));
+    }
+    void reportError(std::string message) { reporter_.error(current_.line, current_.column, std::move(message)); }
+    // "Expected <what>, found '<current text>'".
+    void reportExpected(std::string_view what);
+    std::string expectString();
+    std::int32_t expectInteger();
+    double expectNumber();
+    // The current token's text, whatever its kind, consumed: names that the
+    // grammar takes without a check.
+    std::string takeText();
+
+    // Grammar rules, each named as the trace label it opens; the ...Clause
+    // helpers read one clause of a rule and open no trace scope of their own.
+
+    // File and node structure.
+    void ncf_file(NcfFile& file);
+    NcfNodeDef node_definition();
+    std::string free_text();
+
+    // General section.
+    NcfGeneralDef general_definition();
+    std::int32_t integerClause(TokenType keyword);
+    void wakeUpClause(NcfGeneralDef& general);
+    NcfBitrateDefinition bitrate_definition();
+    double expectKbps();
+
+    // Diagnostic section.
+    NcfDiagnosticDef diagnostic_definition();
+    void nadClause(NcfDiagnosticDef& diagnostic);
+    double timeClause();
+    void supportSidClause(NcfDiagnosticDef& diagnostic);
+
+    // Frames and signals.
+    std::vector<NcfSingleFrame> frame_definition();
+    NcfSingleFrame single_frame();
+    NcfFrameProperties frame_properties();
+    std::int32_t periodClause();
+    std::vector<NcfSignalDef> signal_definition();
+    NcfSignalDef signal_entry();
+    NcfSignalProperties signal_properties();
+    NcfInitValue initValueClause();
+
+    // Encodings and status management.
+    std::vector<NcfEncodingEntry> encoding_definition();
+    NcfEncodingEntry encoding_entry();
+    NcfEncodingValue encoding_value();
+    std::optional<std::string> closingText();
+    NcfStatusManagement status_management();
+
+    NcfLexer lexer_;
+    Token current_;
     common::Reporter reporter_;
 };
+
+// The ENTER and EXIT trace lines of a rule.
+using TraceScope = common::TraceScope<NcfParser>;
 
 }  // namespace ncf
