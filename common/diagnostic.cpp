@@ -5,6 +5,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include <sys/stat.h>
+
 namespace common {
 
 void Reporter::error(std::uint64_t line, std::uint64_t column, std::string message) {
@@ -63,13 +65,11 @@ std::string loadText(const std::string& filename, std::string content) {
 
     // One read of the whole file when its size is known; the loop covers files
     // whose size cannot be told in advance (pipes, /proc). A directory opens
-    // but fails to read, and must not pass for an empty file.
+    // but cannot be read, and must not pass for an empty file.
+    struct stat info {};
+    if (fstat(fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode)) throw fail();
     std::string text;
-    if (std::fseek(file.get(), 0, SEEK_END) == 0) {
-        long size = std::ftell(file.get());
-        if (size > 0) text.reserve(static_cast<std::size_t>(size) + 1);
-        std::rewind(file.get());
-    }
+    if (S_ISREG(info.st_mode) && info.st_size > 0) text.reserve(static_cast<std::size_t>(info.st_size) + 1);
     constexpr std::size_t kChunk = 65536;
     for (;;) {
         std::size_t wanted = text.capacity() > text.size() ? text.capacity() - text.size() : 0;

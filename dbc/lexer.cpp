@@ -7,17 +7,38 @@ namespace dbc {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool isWordChar(char c) { return isLetter(c) || isDigit(c); }
+// Byte classes. Identifier characters are ASCII letters, digits and the
+// underscore; bytes from 0x80 upward belong to no class.
+enum : unsigned char {
+    kDigit = 1,
+    kLetter = 2,       // A-Z, a-z, _
+    kKeywordByte = 4,  // A-Z, _: every keyword is made of these
+    kSkipStart = 8,    // blank, tab, line feed, carriage return, slash
+};
 
-// Every keyword is made of capitals and underscores and is 3 to 15 bytes
-// long; most identifiers fail this test on their first few bytes and never
-// reach the hash lookup.
+struct ByteClasses {
+    unsigned char of[256] = {};
+    constexpr ByteClasses() {
+        for (int c = '0'; c <= '9'; ++c) of[c] = kDigit;
+        for (int c = 'a'; c <= 'z'; ++c) of[c] = kLetter;
+        for (int c = 'A'; c <= 'Z'; ++c) of[c] = kLetter | kKeywordByte;
+        of[static_cast<unsigned char>('_')] = kLetter | kKeywordByte;
+        for (char c : {' ', '\t', '\n', '\r', '/'}) of[static_cast<unsigned char>(c)] = kSkipStart;
+    }
+};
+
+constexpr ByteClasses kBytes;
+
+unsigned char classOf(char c) { return kBytes.of[static_cast<unsigned char>(c)]; }
+bool isDigit(char c) { return (classOf(c) & kDigit) != 0; }
+bool digitAt(const char* p, const char* end) { return p < end && isDigit(*p); }
+
+// Keywords are 3 to 15 bytes of capitals and underscores; most words fail
+// this test on their first bytes and never reach the hash lookup.
 bool mayBeKeyword(std::string_view word) {
     if (word.size() < 3 || word.size() > 15) return false;
     for (char c : word) {
-        if (!((c >= 'A' && c <= 'Z') || c == '_')) return false;
+        if ((classOf(c) & kKeywordByte) == 0) return false;
     }
     return true;
 }
@@ -74,167 +95,222 @@ TokenType keywordKind(std::string_view word) {
 DbcLexer::DbcLexer(const std::string& filename, std::string content)
     : content_(common::loadText(filename, std::move(content))), filename_(filename) {}
 
-bool DbcLexer::digitAt(std::size_t i) const { return i < content_.size() && isDigit(content_[i]); }
-
-Token DbcLexer::make(TokenType type, std::size_t start, std::uint64_t line, std::uint64_t column) const {
-    return Token{type, std::string_view(content_.data() + start, pos_ - start), line, column};
-}
-
+// Blanks, line ends and both kinds of comment. A carriage return does not
+// move the column, so CR LF files report the same columns as LF files; a line
+// comment does not move it either. An unclosed block comment runs silently to
+// the end of the input.
 void DbcLexer::skipBlanksAndComments() {
-    const std::size_t end = content_.size();
-    while (pos_ < end) {
-        const char c = content_[pos_];
+    const char* const begin = content_.data();
+    const char* const end = begin + content_.size();
+    const char* p = begin + pos_;
+    std::uint64_t line = line_;
+    std::uint64_t column = column_;
+    while (p < end) {
+        const char c = *p;
         if (c == ' ' || c == '\t') {
-            ++pos_;
-            ++column_;
+            ++p;
+            ++column;
         } else if (c == '\n') {
-            ++pos_;
-            ++line_;
-            column_ = 1;
+            ++p;
+            ++line;
+            column = 1;
         } else if (c == '\r') {
-            ++pos_;
-        } else if (c == '/' && at(pos_ + 1, '/')) {
-            // Up to the line feed, which the next pass counts; the column
-            // does not move over the comment.
-            const void* lf = std::memchr(content_.data() + pos_, '\n', end - pos_);
-            pos_ = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - content_.data()) : end;
-        } else if (c == '/' && at(pos_ + 1, '*')) {
-            pos_ += 2;
-            column_ += 2;
-            while (pos_ < end) {
-                if (content_[pos_] == '*' && at(pos_ + 1, '/')) {
-                    pos_ += 2;
-                    column_ += 2;
+            ++p;
+        } else if (c == '/' && p + 1 < end && p[1] == '/') {
+            // Up to the line feed, which the next pass counts.
+            const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+            p = lf ? static_cast<const char*>(lf) : end;
+        } else if (c == '/' && p + 1 < end && p[1] == '*') {
+            p += 2;
+            column += 2;
+            while (p < end) {
+                if (*p == '*' && p + 1 < end && p[1] == '/') {
+                    p += 2;
+                    column += 2;
                     break;
                 }
-                if (content_[pos_] == '\n') {
-                    ++line_;
-                    column_ = 1;
+                if (*p == '\n') {
+                    ++line;
+                    column = 1;
                 } else {
-                    ++column_;
+                    ++column;
                 }
-                ++pos_;
+                ++p;
             }
         } else {
-            return;
+            break;
         }
     }
+    pos_ = static_cast<std::size_t>(p - begin);
+    line_ = line;
+    column_ = column;
 }
 
 Token DbcLexer::nextToken() {
-    skipBlanksAndComments();
-    if (pos_ >= content_.size()) return Token{TokenType::EndOfFile, kEndOfFileText, line_, column_};
+    // Most tokens follow another one directly or after one blank.
+    if (pos_ < content_.size() && (classOf(content_[pos_]) & kSkipStart) != 0) skipBlanksAndComments();
+    const char* const end = content_.data() + content_.size();
+    const char* const p = content_.data() + pos_;
+    if (p == end) return Token{TokenType::EndOfFile, kEndOfFileText, line_, column_};
 
-    const char c = content_[pos_];
+    const char c = *p;
     if (c == '"') return cutString();
-    if ((c == '+' || c == '-') && digitAt(pos_ + 1)) return cutNumber();
-    if (isDigit(c) || (c == '.' && digitAt(pos_ + 1))) return cutNumber();
-    if (isLetter(c)) return cutWord();
-
-    TokenType type = TokenType::Unknown;
-    switch (c) {
-        case '+': type = TokenType::Plus; break;
-        case '-': type = TokenType::Minus; break;
-        case '(': type = TokenType::LeftParen; break;
-        case ')': type = TokenType::RightParen; break;
-        case ',': type = TokenType::Comma; break;
-        case ':': type = TokenType::Colon; break;
-        case ';': type = TokenType::Semicolon; break;
-        case '@': type = TokenType::At; break;
-        case '[': type = TokenType::LeftBracket; break;
-        case ']': type = TokenType::RightBracket; break;
-        case '|': type = TokenType::Pipe; break;
-        default: break;
-    }
-    const std::size_t start = pos_;
-    const std::uint64_t column = column_;
-    ++pos_;
-    ++column_;
-    return make(type, start, line_, column);
+    if (isDigit(c) || ((c == '+' || c == '-' || c == '.') && digitAt(p + 1, end))) return cutNumber();
+    if (classOf(c) & kLetter) return cutWord();
+    return cutPunctuation();
 }
 
-Token DbcLexer::cutString() {
-    const std::uint64_t line = line_;
-    const std::uint64_t column = column_;
-    const std::size_t end = content_.size();
+// One byte: a punctuation mark, a lone sign, or an Unknown token for any other
+// byte (a lone '.' or '/', '=', a byte of a multi-byte character, ...).
+Token DbcLexer::cutPunctuation() {
+    TokenType type = TokenType::Unknown;
+    switch (content_[pos_]) {
+        case '+':
+            type = TokenType::Plus;
+            break;
+        case '-':
+            type = TokenType::Minus;
+            break;
+        case '(':
+            type = TokenType::LeftParen;
+            break;
+        case ')':
+            type = TokenType::RightParen;
+            break;
+        case ',':
+            type = TokenType::Comma;
+            break;
+        case ':':
+            type = TokenType::Colon;
+            break;
+        case ';':
+            type = TokenType::Semicolon;
+            break;
+        case '@':
+            type = TokenType::At;
+            break;
+        case '[':
+            type = TokenType::LeftBracket;
+            break;
+        case ']':
+            type = TokenType::RightBracket;
+            break;
+        case '|':
+            type = TokenType::Pipe;
+            break;
+        default:
+            break;
+    }
+    const Token token{type, std::string_view(content_.data() + pos_, 1), line_, column_};
     ++pos_;
     ++column_;
-    const std::size_t start = pos_;
-    while (pos_ < end) {
-        const char c = content_[pos_];
-        if (c == '"') {
-            Token token{TokenType::StringLiteral, std::string_view(content_.data() + start, pos_ - start), line,
-                        column};
-            ++pos_;
-            ++column_;
-            return token;
+    return token;
+}
+
+// The text between the quotes, escapes kept raw: a backslash and the byte
+// after it are both kept, and a quote there does not end the string. A string
+// still open at the end of the input is reported at its opening quote and
+// returned with everything up to the end.
+Token DbcLexer::cutString() {
+    const char* const begin = content_.data();
+    const char* const end = begin + content_.size();
+    const char* const start = begin + pos_ + 1;
+    const char* p = start;
+    std::uint64_t line = line_;
+    std::uint64_t column = column_ + 1;
+    Token token{TokenType::StringLiteral, {}, line_, column_};
+    for (;;) {
+        if (p == end) {
+            diagnostics_.push_back(common::Diagnostic{common::Diagnostic::Severity::Error, filename_, token.line,
+                                                      token.column, "Unterminated string literal"});
+            token.text = std::string_view(start, static_cast<std::size_t>(end - start));
+            break;
         }
-        if (c == '\\' && pos_ + 1 < end) {
-            // The escaped byte is kept as it is, and a quote there does not
-            // end the string.
-            if (content_[pos_ + 1] == '\n') {
-                ++line_;
-                column_ = 1;
+        const char c = *p;
+        if (c == '"') {
+            token.text = std::string_view(start, static_cast<std::size_t>(p - start));
+            ++p;
+            ++column;
+            break;
+        }
+        if (c == '\\' && p + 1 < end) {
+            if (p[1] == '\n') {
+                ++line;
+                column = 1;
             } else {
-                column_ += 2;
+                column += 2;
             }
-            pos_ += 2;
+            p += 2;
             continue;
         }
         if (c == '\n') {
-            ++line_;
-            column_ = 1;
+            ++line;
+            column = 1;
         } else {
-            ++column_;
+            ++column;
         }
-        ++pos_;
+        ++p;
     }
-    diagnostics_.push_back(
-        common::Diagnostic{common::Diagnostic::Severity::Error, filename_, line, column, "Unterminated string literal"});
-    return Token{TokenType::StringLiteral, std::string_view(content_.data() + start, end - start), line, column};
+    pos_ = static_cast<std::size_t>(p - begin);
+    line_ = line;
+    column_ = column;
+    return token;
 }
 
+// [sign] then digits, at most one '.', and exponents (e or E, an optional
+// sign, at least one digit), in any order: "1e5.5" is one number. A float is a
+// number with a '.' or an exponent.
 Token DbcLexer::cutNumber() {
-    const std::size_t start = pos_;
-    const std::uint64_t column = column_;
-    bool isFloat = false;
-    bool seenDot = false;
-    if (content_[pos_] == '+' || content_[pos_] == '-') ++pos_;
+    const char* const start = content_.data() + pos_;
+    const char* const end = content_.data() + content_.size();
+    const char* p = start;
+    if (*p == '+' || *p == '-') ++p;
+    bool dot = false;
+    bool exponent = false;
     for (;;) {
-        while (digitAt(pos_)) ++pos_;
-        if (at(pos_, '.') && !seenDot) {
-            seenDot = true;
-            isFloat = true;
-            ++pos_;
+        while (digitAt(p, end)) ++p;
+        if (p < end && *p == '.' && !dot) {
+            dot = true;
+            ++p;
             continue;
         }
-        if (at(pos_, 'e') || at(pos_, 'E')) {
-            if (digitAt(pos_ + 1)) {
-                pos_ += 1;
-            } else if ((at(pos_ + 1, '+') || at(pos_ + 1, '-')) && digitAt(pos_ + 2)) {
-                pos_ += 2;
-            } else {
-                break;
+        if (p < end && (*p == 'e' || *p == 'E')) {
+            const char* digits = p + 1;
+            if (digits < end && (*digits == '+' || *digits == '-')) ++digits;
+            if (digitAt(digits, end)) {
+                exponent = true;
+                p = digits;
+                continue;
             }
-            isFloat = true;
-            while (digitAt(pos_)) ++pos_;
-            continue;
         }
         break;
     }
-    column_ += pos_ - start;
-    return make(isFloat ? TokenType::FloatLiteral : TokenType::IntegerLiteral, start, line_, column);
+    const auto length = static_cast<std::size_t>(p - start);
+    const Token token{dot || exponent ? TokenType::FloatLiteral : TokenType::IntegerLiteral,
+                      std::string_view(start, length), line_, column_};
+    pos_ += length;
+    column_ += length;
+    return token;
 }
 
+// Letters, digits and underscores; a word is looked up as a keyword only when
+// it is made of capitals and underscores alone.
 Token DbcLexer::cutWord() {
-    const std::size_t start = pos_;
-    const std::uint64_t column = column_;
-    const std::size_t end = content_.size();
-    ++pos_;
-    while (pos_ < end && isWordChar(content_[pos_])) ++pos_;
-    column_ += pos_ - start;
-    Token token = make(TokenType::Identifier, start, line_, column);
-    token.type = keywordKind(token.text);
+    const char* const start = content_.data() + pos_;
+    const char* const end = content_.data() + content_.size();
+    const char* p = start;
+    unsigned char allKeywordBytes = kKeywordByte;
+    for (; p < end; ++p) {
+        const unsigned char kind = classOf(*p);
+        if ((kind & (kLetter | kDigit)) == 0) break;
+        allKeywordBytes &= kind;
+    }
+    const auto length = static_cast<std::size_t>(p - start);
+    const std::string_view word(start, length);
+    const TokenType type = allKeywordBytes != 0 ? keywordKind(word) : TokenType::Identifier;
+    const Token token{type, word, line_, column_};
+    pos_ += length;
+    column_ += length;
     return token;
 }
 

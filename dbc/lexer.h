@@ -86,13 +86,14 @@ public:
     const std::vector<common::Diagnostic>& diagnostics() const { return diagnostics_; }
 
 private:
+    // Each step scans with a local pointer and writes the position back once:
+    // a store to a member may, as far as the compiler knows, change the size
+    // of content_, which would then be reloaded on every byte.
     void skipBlanksAndComments();
     Token cutString();
     Token cutNumber();
     Token cutWord();
-    Token make(TokenType type, std::size_t start, std::uint64_t line, std::uint64_t column) const;
-    bool at(std::size_t i, char c) const { return i < content_.size() && content_[i] == c; }
-    bool digitAt(std::size_t i) const;
+    Token cutPunctuation();
 
     std::string content_;
     std::string filename_;

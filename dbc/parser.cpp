@@ -1,19 +1,303 @@
+// The parser frame: token operations, the top-level loop with its recovery,
+// and the short header statements VERSION, NS_, BS_ and BU_.
 #include "dbc/parser.h"
+
+#include <utility>
+
+#include "common/numbers.h"
 
 namespace dbc {
 
+namespace {
+
+using Scope = common::TraceScope<DbcParser>;
+
+// The keywords at which a skip after an unplaceable token stops. BA_DEF_REL_,
+// BA_DEF_DEF_REL_, BA_REL_ and SG_MUL_VAL_ start statements too, but a skip
+// passes over them.
+bool isResynchronisationPoint(TokenType type) {
+    switch (type) {
+        case TokenType::VERSION:
+        case TokenType::NS_:
+        case TokenType::BS_:
+        case TokenType::BU_:
+        case TokenType::VAL_TABLE_:
+        case TokenType::BO_:
+        case TokenType::CM_:
+        case TokenType::BA_DEF_:
+        case TokenType::BA_DEF_DEF_:
+        case TokenType::BA_:
+        case TokenType::VAL_:
+        case TokenType::EV_:
+        case TokenType::SIG_VALTYPE_:
+        case TokenType::BO_TX_BU_:
+        case TokenType::SIG_GROUP_:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 DbcParser::DbcParser(const std::string& filename, std::string content)
     : lexer_(filename, std::move(content)), current_{TokenType::Unknown, {}, 1, 1}, reporter_(filename) {
-    current_ = lexer_.nextToken();
+    advance();
 }
 
 DbcFile DbcParser::parse() {
     DbcFile file;
     file.filename = reporter_.filename();
     reporter_.clear();
-    while (current_.type != TokenType::EndOfFile) current_ = lexer_.nextToken();
+    while (!at(TokenType::EndOfFile)) {
+        if (reporter_.tracing()) {
+            std::string label = "Top-level: ";
+            label += current_.text;
+            reporter_.traceLine(label, current_.line, current_.column, current_.text);
+        }
+        parseStatement(file);
+    }
     reporter_.append(lexer_.diagnostics());
     return file;
+}
+
+void DbcParser::parseStatement(DbcFile& file) {
+    switch (current_.type) {
+        case TokenType::Semicolon:
+            advance();
+            break;
+        case TokenType::VERSION:
+            parseVersion(file);
+            break;
+        case TokenType::NS_:
+            parseNewSymbols(file);
+            break;
+        case TokenType::BS_:
+            parseBitTiming(file);
+            break;
+        case TokenType::BU_:
+            parseNodes(file);
+            break;
+        case TokenType::BO_:
+            parseMessage(file);
+            break;
+        case TokenType::SIG_VALTYPE_:
+            parseSignalExtendedValueType(file);
+            break;
+        case TokenType::BO_TX_BU_:
+            parseMessageTransmitter(file);
+            break;
+        case TokenType::SG_MUL_VAL_:
+            parseSignalMultiplexValue();
+            break;
+        case TokenType::VAL_TABLE_:
+            parseValueTable(file);
+            break;
+        case TokenType::VAL_:
+            parseObjectValueTable(file);
+            break;
+        case TokenType::CM_:
+            parseComment(file);
+            break;
+        case TokenType::BA_DEF_:
+            parseAttributeDefinition(file);
+            break;
+        case TokenType::BA_DEF_REL_:
+            parseRelationAttributeDefinition(file);
+            break;
+        case TokenType::BA_DEF_DEF_:
+        case TokenType::BA_DEF_DEF_REL_:
+            parseAttributeDefault(file);
+            break;
+        case TokenType::BA_:
+            parseAttributeValue(file);
+            break;
+        case TokenType::BA_REL_:
+            parseRelationAttributeValue(file);
+            break;
+        case TokenType::EV_:
+            parseEnvironmentVariable(file);
+            break;
+        case TokenType::SIG_GROUP_:
+            parseSignalGroup(file);
+            break;
+        default:
+            skipToStatement();
+            break;
+    }
+}
+
+// One report for the token no statement starts with, then a skip that knows
+// nothing of statement boundaries: it stops at the first resynchronisation
+// keyword, even one inside the stretch it is skipping. The offending token is
+// never such a keyword, so at least it is consumed.
+void DbcParser::skipToStatement() {
+    std::string message = "Unexpected token at top-level: ";
+    message += current_.text;
+    reportError(std::move(message));
+    do {
+        advance();
+    } while (!at(TokenType::EndOfFile) && !isResynchronisationPoint(current_.type));
+}
+
+void DbcParser::reportExpected(std::string_view message) {
+    std::string text;
+    text.reserve(message.size() + current_.text.size() + 10);
+    text += message;
+    text += " (got '";
+    text += current_.text;
+    text += "')";
+    reportError(std::move(text));
+}
+
+void DbcParser::reportError(std::string message) {
+    reporter_.error(current_.line, current_.column, std::move(message));
+}
+
+namespace {
+
+std::string invalidNumber(std::string_view text) {
+    std::string message = "Numeric value out of range or invalid: ";
+    message += text;
+    return message;
+}
+
+}  // namespace
+
+std::int64_t DbcParser::toInt64(std::string_view text) {
+    std::int64_t value = 0;
+    if (!common::parseInt64(text, 10, value)) {
+        reportError(invalidNumber(text));
+        return 0;
+    }
+    return value;
+}
+
+std::uint64_t DbcParser::toUInt64(std::string_view text) {
+    std::uint64_t value = 0;
+    if (!common::parseUInt64(text, value)) {
+        reportError(invalidNumber(text));
+        return 0;
+    }
+    return value;
+}
+
+double DbcParser::toDouble(std::string_view text) {
+    double value = 0.0;
+    if (!common::parseDouble(text, value)) {
+        reportError(invalidNumber(text));
+        return 0.0;
+    }
+    return value;
+}
+
+bool DbcParser::optionalToken(TokenType type) {
+    if (!at(type)) return false;
+    advance();
+    return true;
+}
+
+bool DbcParser::optionalIdentifier(std::string& out) {
+    if (!at(TokenType::Identifier)) return false;
+    out.assign(current_.text);
+    advance();
+    return true;
+}
+
+bool DbcParser::optionalString(std::string& out) {
+    if (!at(TokenType::StringLiteral)) return false;
+    out.assign(current_.text);
+    advance();
+    return true;
+}
+
+bool DbcParser::optionalNumber(double& out) {
+    if (!atNumber()) return false;
+    out = toDouble(current_.text);
+    advance();
+    return true;
+}
+
+bool DbcParser::optionalInt32(std::int32_t& out) {
+    if (!at(TokenType::IntegerLiteral)) return false;
+    out = static_cast<std::int32_t>(toInt64(current_.text));
+    advance();
+    return true;
+}
+
+bool DbcParser::optionalUInt32(std::uint32_t& out) {
+    if (!at(TokenType::IntegerLiteral)) return false;
+    out = static_cast<std::uint32_t>(toUInt64(current_.text));
+    advance();
+    return true;
+}
+
+bool DbcParser::optionalValueText(std::string& out) {
+    if (!atNumber() && !at(TokenType::StringLiteral)) return false;
+    out.assign(current_.text);
+    advance();
+    return true;
+}
+
+// A comma not followed by a name is consumed, and the list goes on looking for
+// the next comma.
+void DbcParser::nameList(std::vector<std::string>& out) {
+    if (at(TokenType::Identifier)) {
+        out.emplace_back(current_.text);
+        advance();
+    }
+    while (optionalToken(TokenType::Comma)) {
+        if (at(TokenType::Identifier)) {
+            out.emplace_back(current_.text);
+            advance();
+        }
+    }
+}
+
+// VERSION [string]
+void DbcParser::parseVersion(DbcFile& file) {
+    Scope scope(*this, "parseVersion");
+    advance();
+    if (!optionalString(file.version)) reportError("Expected version string after VERSION");
+}
+
+// NS_ ':' {word}: the symbols are mostly keywords themselves (CM_, BA_DEF_,
+// ...), so every word counts except the keywords that start the sections
+// written after NS_.
+void DbcParser::parseNewSymbols(DbcFile& file) {
+    Scope scope(*this, "parseNewSymbols");
+    advance();
+    expect(TokenType::Colon, "Expected ':' after NS_");
+    for (;;) {
+        const TokenType type = current_.type;
+        const bool word = type == TokenType::Identifier || isKeyword(type);
+        if (!word || type == TokenType::BU_ || type == TokenType::BO_ || type == TokenType::BS_) break;
+        file.new_symbols.emplace_back(current_.text);
+        advance();
+    }
+}
+
+// BS_ ':' [baudrate ':' [btr1] ',' [btr2]]
+void DbcParser::parseBitTiming(DbcFile& file) {
+    Scope scope(*this, "parseBitTiming");
+    advance();
+    expect(TokenType::Colon, "Expected ':' after BS_");
+    if (!optionalUInt32(file.baudrate)) return;
+    expect(TokenType::Colon, "Expected ':' after baudrate");
+    optionalInt32(file.btr1);
+    expect(TokenType::Comma, "Expected ',' after btr1");
+    optionalInt32(file.btr2);
+}
+
+// BU_ ':' {identifier}; repeated statements add to the same list.
+void DbcParser::parseNodes(DbcFile& file) {
+    Scope scope(*this, "parseNodes");
+    advance();
+    expect(TokenType::Colon, "Expected ':' after BU_");
+    while (at(TokenType::Identifier)) {
+        file.nodes.emplace_back(current_.text);
+        advance();
+    }
 }
 
 }  // namespace dbc

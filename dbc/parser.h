@@ -1,6 +1,14 @@
 // The DBC parser: recursive descent with one token of look-ahead over the
 // tokens of DbcLexer, filling a DbcFile. Problems become diagnostics; the only
 // exception is the one of a file that cannot be read, from the constructor.
+//
+// Every grammar rule is called with the current token on its statement's
+// keyword, opens a TraceScope named after itself and consumes the keyword.
+// Optional parts are recognised by the kind of the current token and skipped
+// silently when it does not fit; missing punctuation is reported by expect()
+// and not consumed. No rule skips tokens: only the top level does, to the next
+// keyword a statement can start with. A statement's record is appended when its
+// rule ends, also after errors.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +29,11 @@ public:
     // Reads the first token.
     DbcParser(const std::string& filename, std::string content);
 
+    // The current token views the lexer's text: a copy or a move would leave
+    // it viewing the text of another object.
+    DbcParser(const DbcParser&) = delete;
+    DbcParser& operator=(const DbcParser&) = delete;
+
     // Parses from the current token to the end of the input. A second call
     // starts where the first one stopped.
     DbcFile parse();
@@ -33,6 +46,77 @@ public:
     common::Reporter& reporter() { return reporter_; }
 
 private:
+    // Token operations.
+    void advance() { current_ = lexer_.nextToken(); }
+    bool at(TokenType type) const { return current_.type == type; }
+    bool atNumber() const { return at(TokenType::IntegerLiteral) || at(TokenType::FloatLiteral); }
+    // Advances over a token of the given kind; reports "<message> (got '<text>')"
+    // and leaves the token current otherwise.
+    void expect(TokenType type, std::string_view message) {
+        if (at(type)) {
+            advance();
+        } else {
+            reportExpected(message);
+        }
+    }
+    void reportExpected(std::string_view message);
+    // Reports at the current token.
+    void reportError(std::string message);
+
+    // strtoll / strtoull / strtod conversions; a text without digits or out of
+    // range is reported and gives 0.
+    std::int64_t toInt64(std::string_view text);
+    std::uint64_t toUInt64(std::string_view text);
+    double toDouble(std::string_view text);
+
+    // The optional parts of the grammar: when the current token has the kind
+    // named, its value is stored and the token consumed; otherwise nothing
+    // happens and false is returned. 32-bit fields keep the low 32 bits.
+    bool optionalIdentifier(std::string& out);
+    bool optionalString(std::string& out);
+    bool optionalNumber(double& out);
+    bool optionalInt32(std::int32_t& out);
+    bool optionalUInt32(std::uint32_t& out);
+    // An integer, a float or a string, kept as its text.
+    bool optionalValueText(std::string& out);
+    bool optionalToken(TokenType type);
+    // `[name] {',' [name]}`: the receivers of a signal, the transmitters of a
+    // message and the access nodes of an environment variable.
+    void nameList(std::vector<std::string>& out);
+    // `{number [string]}` of VAL_TABLE_ and VAL_.
+    void valueDescriptions(std::vector<ValueDescription>& out);
+
+    // Top level.
+    void parseStatement(DbcFile& file);
+    void skipToStatement();
+
+    void parseVersion(DbcFile& file);
+    void parseNewSymbols(DbcFile& file);
+    void parseBitTiming(DbcFile& file);
+    void parseNodes(DbcFile& file);
+
+    void parseMessage(DbcFile& file);
+    Signal parseSignal();
+    void multiplexerIndicator(Signal& signal);
+    void parseSignalExtendedValueType(DbcFile& file);
+    void parseMessageTransmitter(DbcFile& file);
+    void parseSignalMultiplexValue();
+    void parseSignalGroup(DbcFile& file);
+
+    void parseValueTable(DbcFile& file);
+    void parseObjectValueTable(DbcFile& file);
+    void parseComment(DbcFile& file);
+
+    void parseAttributeDefinition(DbcFile& file);
+    void parseRelationAttributeDefinition(DbcFile& file);
+    void attributeDefinitionBody(AttributeDefinition& definition, std::string_view missingSemicolon);
+    void attributeValueType(AttributeDefinition& definition);
+    void parseAttributeDefault(DbcFile& file);
+    void parseAttributeValue(DbcFile& file);
+    void parseRelationAttributeValue(DbcFile& file);
+
+    void parseEnvironmentVariable(DbcFile& file);
+
     DbcLexer lexer_;
     Token current_;
     common::Reporter reporter_;
