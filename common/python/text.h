@@ -66,16 +66,33 @@ inline std::string diagnosticText(const Diagnostic& d) {
     return out;
 }
 
+// Makes == and != of a classic enumeration hold only within its own class.
+// pybind11 lets a module-local type convert from another module that binds the
+// same C++ type, so its generated __eq__ would find tamsil's and ferrow's
+// Severity.Error equal although they are two classes.
+template <class Enum>
+void defStrictEquality(py::enum_<Enum>& cls) {
+    const auto same = [](const py::object& self, const py::object& other) {
+        return py::type::handle_of(self).is(py::type::handle_of(other)) && py::int_(self).equal(py::int_(other));
+    };
+    cls.attr("__eq__") =
+        py::cpp_function(same, py::name("__eq__"), py::is_method(cls), py::arg("other"), py::pos_only());
+    cls.attr("__ne__") =
+        py::cpp_function([same](const py::object& self, const py::object& other) { return !same(self, other); },
+                         py::name("__ne__"), py::is_method(cls), py::arg("other"), py::pos_only());
+}
+
 // Registers Diagnostic and its Severity. Both modules register the same C++
 // types, so each registers them module-local: tamsil and ferrow can then be
 // imported side by side, each returning its own Diagnostic class.
 inline void bindDiagnostic(py::module_& m) {
     py::class_<Diagnostic> cls(m, "Diagnostic", py::module_local());
-    py::enum_<Diagnostic::Severity>(cls, "Severity", py::module_local())
-        .value("Error", Diagnostic::Severity::Error)
+    py::enum_<Diagnostic::Severity> severity(cls, "Severity", py::module_local());
+    severity.value("Error", Diagnostic::Severity::Error)
         .value("Warning", Diagnostic::Severity::Warning)
         .value("Info", Diagnostic::Severity::Info)
         .export_values();
+    defStrictEquality(severity);
     cls.def_readonly("severity", &Diagnostic::severity)
         .def_readonly("file", &Diagnostic::file)
         .def_readonly("line", &Diagnostic::line)
