@@ -1,0 +1,171 @@
+"""Both readers against hostile input and object lifetimes.
+
+Whatever bytes come in, parse() returns, and walking the whole returned tree
+(every attribute, list, nested record and text form) raises nothing but
+UnicodeDecodeError on text that is not UTF-8.
+"""
+
+import gc
+import pathlib
+
+import pytest
+from hypothesis import HealthCheck, given, settings, strategies as st
+
+import ferrow
+import tamsil
+
+ROOT = pathlib.Path(__file__).resolve().parents[3]
+FIXTURES = {
+    tamsil: (ROOT / "dbc/tests/data/vehicle.dbc").read_bytes(),
+    ferrow: (ROOT / "ncf/tests/data/node.ncf").read_bytes(),
+}
+PARSERS = {tamsil: tamsil.DbcParser, ferrow: ferrow.NcfParser}
+MODULES = [tamsil, ferrow]
+
+
+def properties(cls):
+    return [name for klass in cls.__mro__ for name, value in vars(klass).items() if isinstance(value, property)]
+
+
+def walk(obj, module):
+    """Reads everything reachable from obj; returns how many objects it visited."""
+    if isinstance(obj, list):
+        return sum(walk(item, module) for item in obj)
+    if type(obj).__module__ != module.__name__:
+        return 1
+    for text in (repr, str):
+        try:
+            text(obj)
+        except UnicodeDecodeError:
+            pass
+    if hasattr(type(obj), "__members__"):  # an enumeration value
+        return 1
+    seen = 1
+    for name in properties(type(obj)):
+        try:
+            value = getattr(obj, name)
+        except UnicodeDecodeError:
+            continue
+        seen += walk(value, module)
+    return seen
+
+
+def parse_all(module, content):
+    parser = PARSERS[module](content=content)
+    first = parser.parse()
+    second = parser.parse()
+    diagnostics = parser.get_diagnostics()
+    return first, second, diagnostics
+
+
+def mutate(data, original):
+    """A valid file with a few random cuts, insertions, duplications and flips."""
+    text = bytearray(original)
+    for _ in range(data.draw(st.integers(1, 6))):
+        if not text:
+            break
+        at = data.draw(st.integers(0, len(text) - 1))
+        kind = data.draw(st.sampled_from(["cut", "insert", "dup", "flip", "truncate"]))
+        span = data.draw(st.integers(1, 64))
+        if kind == "cut":
+            del text[at : at + span]
+        elif kind == "insert":
+            text[at:at] = data.draw(st.binary(min_size=1, max_size=16))
+        elif kind == "dup":
+            text[at:at] = text[at : at + span]
+        elif kind == "flip":
+            text[at] = data.draw(st.integers(0, 255))
+        else:
+            del text[at:]
+    return bytes(text)
+
+
+@pytest.mark.parametrize("module", MODULES, ids=lambda m: m.__name__)
+@settings(max_examples=150, deadline=None, suppress_health_check=[HealthCheck.function_scoped_fixture])
+@given(content=st.binary(max_size=3000))
+def test_arbitrary_bytes_parse_and_walk(module, content):
+    first, second, diagnostics = parse_all(module, content)
+    walk(first, module)
+    walk(second, module)
+    walk(diagnostics, module)
+
+
+@pytest.mark.parametrize("module", MODULES, ids=lambda m: m.__name__)
+@settings(max_examples=150, deadline=None)
+@given(data=st.data())
+def test_mutated_valid_files_parse_and_walk(module, data):
+    first, second, diagnostics = parse_all(module, mutate(data, FIXTURES[module]))
+    walk(first, module)
+    walk([second, diagnostics], module)
+
+
+@pytest.mark.parametrize("module", MODULES, ids=lambda m: m.__name__)
+def test_fixture_walks_completely(module):
+    parser = PARSERS[module](content=FIXTURES[module])
+    tree = parser.parse()
+    assert parser.get_diagnostics() == []
+    assert walk(tree, module) > 50
+
+
+def deepest(module, tree):
+    if module is tamsil:
+        return [signal for message in tree.messages for signal in message.signals][-1]
+    frames = [frame for node in tree.nodes for frame in node.frames if frame.signals]
+    return frames[-1].signals[-1].properties.init_value
+
+
+@pytest.mark.parametrize("module", MODULES, ids=lambda m: m.__name__)
+def test_deep_objects_outlive_tree_and_parser(module):
+    parser = PARSERS[module](content=FIXTURES[module])
+    tree = parser.parse()
+    inner = deepest(module, tree)
+    expected = repr(inner)
+    del tree, parser
+    gc.collect()
+    churn = [PARSERS[module](content=FIXTURES[module]).parse() for _ in range(3)]
+    assert repr(inner) == expected
+    assert churn
+
+
+@pytest.mark.parametrize("module", MODULES, ids=lambda m: m.__name__)
+def test_later_parse_leaves_earlier_results_alone(module):
+    parser = PARSERS[module](content=FIXTURES[module])
+    first = parser.parse()
+    before = repr(deepest(module, first))
+    second = parser.parse()
+    assert repr(deepest(module, first)) == before
+    assert second.filename == first.filename
+
+
+@pytest.mark.parametrize("module", MODULES, ids=lambda m: m.__name__)
+def test_unreadable_file_is_refused_like_a_missing_one(module, tmp_path):
+    for name in (str(tmp_path), str(tmp_path / "missing")):
+        with pytest.raises(RuntimeError) as error:
+            PARSERS[module](name)
+        assert str(error.value) == "Cannot open file " + name
+
+
+@pytest.mark.parametrize("module", MODULES, ids=lambda m: m.__name__)
+@pytest.mark.parametrize(
+    "content",
+    [
+        b"/*" + b"x" * 200_000,
+        b'"' + b"y" * 200_000,
+        b"\xef\xbb\xbf" * 10_000,
+        b";" * 200_000,
+        b"{" * 100_000,
+        b"BO_ 1 M: 8 E\n" + b" SG_ S : 0|8@1+ (1,0) [0|1] \"\" E\n" * 20_000,
+    ],
+    ids=["open-comment", "open-string", "bom-run", "semicolons", "braces", "many-signals"],
+)
+def test_large_hostile_inputs_return(module, content):
+    first, _, diagnostics = parse_all(module, content)
+    assert first is not None
+    assert isinstance(diagnostics, list)
+
+
+def test_file_of_unknown_size_is_read_whole():
+    # /proc files report size 0 but have content.
+    parser = tamsil.DbcParser("/proc/self/status")
+    parser.parse()
+    assert parser.get_diagnostics()[0].message == "Unexpected token at top-level: Name"
