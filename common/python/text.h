@@ -5,6 +5,8 @@
 #include <pybind11/pybind11.h>
 
 #include <charconv>
+#include <exception>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +82,25 @@ void defStrictEquality(py::enum_<Enum>& cls) {
     cls.attr("__ne__") =
         py::cpp_function([same](const py::object& self, const py::object& other) { return !same(self, other); },
                          py::name("__ne__"), py::is_method(cls), py::arg("other"), py::pos_only());
+}
+
+// The only error the readers raise is "Cannot open file " + the name as
+// given, and a name passed as bytes need not be UTF-8. Its undecodable bytes
+// reach Python as surrogate escapes, as os.fsdecode shows such names, so the
+// RuntimeError stays a RuntimeError instead of a UnicodeDecodeError.
+inline void translateOpenErrors() {
+    py::register_local_exception_translator([](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const py::builtin_exception&) {
+            throw;
+        } catch (const std::runtime_error& e) {
+            const std::string_view message = e.what();
+            const auto text = py::reinterpret_steal<py::object>(
+                PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "surrogateescape"));
+            if (text) PyErr_SetObject(PyExc_RuntimeError, text.ptr());
+        }
+    });
 }
 
 // Registers Diagnostic and its Severity. Both modules register the same C++

@@ -408,6 +408,7 @@ void bindDbcParser(py::module_& m) {
 // Each class is registered before the first class whose attributes return it.
 PYBIND11_MODULE(tamsil, m, py::mod_gil_used()) {
     m.doc() = "C++ DBC Parser extension for Python";
+    common::python::translateOpenErrors();
     common::python::bindDiagnostic(m);
     bindValueDescription(m);
     bindValueTable(m);

@@ -345,6 +345,7 @@ void bindParser(py::module_& m) {
 
 PYBIND11_MODULE(ferrow, m, py::mod_gil_used()) {
     m.doc() = "C++ NCF Parser extension for Python";
+    common::python::translateOpenErrors();
     common::python::bindDiagnostic(m);
     bindInitValue(m);
     bindBitrateDefinition(m);

@@ -6,6 +6,7 @@ UnicodeDecodeError on text that is not UTF-8.
 """
 
 import gc
+import os
 import pathlib
 
 import pytest
@@ -143,6 +144,14 @@ def test_unreadable_file_is_refused_like_a_missing_one(module, tmp_path):
         with pytest.raises(RuntimeError) as error:
             PARSERS[module](name)
         assert str(error.value) == "Cannot open file " + name
+
+
+@pytest.mark.parametrize("module", MODULES, ids=lambda m: m.__name__)
+def test_missing_file_with_a_name_that_is_not_utf8(module, tmp_path):
+    name = os.fsencode(tmp_path) + b"/caf\xe9.dbc"
+    with pytest.raises(RuntimeError) as error:
+        PARSERS[module](name)
+    assert str(error.value) == "Cannot open file " + os.fsdecode(name)
 
 
 @pytest.mark.parametrize("module", MODULES, ids=lambda m: m.__name__)
