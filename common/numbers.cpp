@@ -31,8 +31,25 @@ std::size_t readSign(std::string_view text, bool& negative) {
     return i;
 }
 
+bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+
 // Reads the magnitude; false when there is no digit or it exceeds `limit`.
 bool readMagnitude(std::string_view text, std::size_t i, int base, std::uint64_t limit, std::uint64_t& magnitude) {
+    if (base == 10) {
+        // Fewer than 20 decimal digits cannot wrap 64 bits: the usual short
+        // number needs no overflow test per digit.
+        std::uint64_t value = 0;
+        std::size_t j = i;
+        while (j < text.size() && j - i < 19 && isDecimalDigit(text[j])) {
+            value = value * 10 + static_cast<std::uint64_t>(text[j] - '0');
+            ++j;
+        }
+        if (j - i < 19) {
+            if (j == i || value > limit) return false;
+            magnitude = value;
+            return true;
+        }
+    }
     const auto b = static_cast<std::uint64_t>(base);
     const std::uint64_t cutoff = limit / b;
     const std::uint64_t lastDigit = limit % b;
@@ -48,6 +65,32 @@ bool readMagnitude(std::string_view text, std::size_t i, int base, std::uint64_t
         else magnitude = magnitude * b + d;
     }
     return any && !overflow;
+}
+
+// The usual decimal of a DBC or NCF file, up to 15 digits with no exponent
+// ("0.01", "-40", "655.35"): the digits form an integer below 2^53 and the
+// point a power of ten up to 1e22, both exact doubles, so one division gives
+// the correctly rounded value. Anything else is left to from_chars.
+bool readShortDecimal(const char* p, const char* end, double& out) {
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int fraction = -1;  // digits after the point; -1 without a point
+    for (; p < end; ++p) {
+        if (isDecimalDigit(*p)) {
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+            if (fraction >= 0) ++fraction;
+            if (++digits > 15) return false;
+        } else if (*p == '.' && fraction < 0) {
+            fraction = 0;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0 || (p < end && (*p == 'e' || *p == 'E'))) return false;
+    out = static_cast<double>(mantissa) / kPowersOfTen[fraction > 0 ? fraction : 0];
+    return true;
 }
 
 }  // namespace
@@ -81,6 +124,10 @@ bool parseDouble(std::string_view text, double& out) {
     const char* last = text.data() + text.size();
     if (first < last && (*first == '+' || *first == '-')) return false;
     double value = 0.0;
+    if (readShortDecimal(first, last, value)) {
+        out = negative ? -value : value;
+        return true;
+    }
     const auto result = std::from_chars(first, last, value, std::chars_format::general);
     if (result.ec == std::errc::invalid_argument) return false;
     if (result.ec == std::errc::result_out_of_range) return false;

@@ -78,6 +78,10 @@ public:
     // that file cannot be read.
     DbcLexer(const std::string& filename, std::string content);
 
+    // The scan positions point into the lexer's own text.
+    DbcLexer(const DbcLexer&) = delete;
+    DbcLexer& operator=(const DbcLexer&) = delete;
+
     // The next token; EndOfFile again and again once the input is used up.
     // The token's text views the input and stays valid as long as the lexer.
     Token nextToken();
@@ -86,20 +90,24 @@ public:
     const std::vector<common::Diagnostic>& diagnostics() const { return diagnostics_; }
 
 private:
-    // Each step scans with a local pointer and writes the position back once:
-    // a store to a member may, as far as the compiler knows, change the size
-    // of content_, which would then be reloaded on every byte.
-    void skipBlanksAndComments();
-    Token cutString();
-    Token cutNumber();
-    Token cutWord();
-    Token cutPunctuation();
+    // Each step takes the position of its first byte and returns the token
+    // (or the position) after it. Columns are not counted byte by byte: the
+    // column of a byte is its distance from lineStart_, which a line feed
+    // resets and a carriage return (which takes no column) moves on by one.
+    const char* skipBlanksAndComments(const char* p);
+    const char* skipBlockComment(const char* p);
+    Token cutString(const char* p);
+    Token cutNumber(const char* p);
+    Token cutWord(const char* p);
+    Token cutByte(const char* p, TokenType type);
+    std::uint64_t columnOf(const char* p) const { return static_cast<std::uint64_t>(p - lineStart_) + 1; }
 
     std::string content_;
     std::string filename_;
-    std::size_t pos_ = 0;
+    const char* cursor_;     // the next unread byte
+    const char* end_;        // one past the last byte
+    const char* lineStart_;  // where column 1 of the current line is
     std::uint64_t line_ = 1;
-    std::uint64_t column_ = 1;
     std::vector<common::Diagnostic> diagnostics_;
 };
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "common/keywords.h"
 #include "common/numbers.h"
 
 namespace ncf {
@@ -110,51 +111,17 @@ constexpr bool isHexDigit(char c) { return kByteClasses[byteOf(c)] & (kDigit | k
 constexpr bool isLetter(char c) { return kByteClasses[byteOf(c)] & kLetter; }  // ASCII letters and '_'
 constexpr bool isWordChar(char c) { return kByteClasses[byteOf(c)] & (kLetter | kDigit); }
 
-// NCF files are dense with keywords (nearly every clause starts with one), so
-// the lookup must be cheap for keywords too. A word passes a first filter only
-// when some keyword has its first byte and its length; the survivors are looked
-// up in a small open-addressing table keyed on length and three bytes, and
-// compared once. No allocation, no full-string hash.
-class KeywordTable {
-public:
-    constexpr KeywordTable() {
-        for (std::size_t kind = static_cast<std::size_t>(TokenType::node_capability_file); kind < kKinds; ++kind) {
-            const std::string_view word = kSpellings[kind];
-            lengths_[byteOf(word[0])] |= std::uint32_t{1} << word.size();
-            std::size_t i = slotOf(word);
-            while (slots_[i].type != TokenType::Identifier) i = (i + 1) % kSlots;
-            slots_[i] = Slot{word, static_cast<TokenType>(kind)};
-        }
-    }
-
-    constexpr TokenType find(std::string_view word) const {
-        if (word.size() >= 32 || !((lengths_[byteOf(word[0])] >> word.size()) & 1)) return TokenType::Identifier;
-        // The table is never full, so an empty slot ends every probe.
-        for (std::size_t i = slotOf(word);; i = (i + 1) % kSlots) {
-            const Slot& slot = slots_[i];
-            if (slot.type == TokenType::Identifier || slot.word == word) return slot.type;
-        }
-    }
-
-private:
-    struct Slot {
-        std::string_view word;
-        TokenType type = TokenType::Identifier;  // Identifier marks an empty slot
-    };
-    static constexpr std::size_t kSlots = 256;  // a power of two, five times the keyword count
-
-    // `word` is never empty: a name has at least its first byte.
-    static constexpr std::size_t slotOf(std::string_view word) {
-        return (word.size() * 61 + byteOf(word[0]) * 7 + byteOf(word[word.size() / 2]) * 3 + byteOf(word.back())) %
-               kSlots;
-    }
-
-    std::array<std::uint32_t, 256> lengths_{};  // per first byte, bit n set: a keyword of n bytes
-    std::array<Slot, kSlots> slots_{};
-};
+// The keyword entries of kSpellings, from the first keyword kind on.
+constexpr auto keywordSpellings() {
+    constexpr std::size_t first = static_cast<std::size_t>(TokenType::node_capability_file);
+    std::array<std::string_view, kKinds - first> words{};
+    for (std::size_t i = 0; i < words.size(); ++i) words[i] = kSpellings[first + i];
+    return words;
+}
 
 // Built by the compiler: no initialisation at run time.
-constexpr KeywordTable kKeywords;
+constexpr common::KeywordTable<TokenType> kKeywords(keywordSpellings(),
+                                                     static_cast<int>(TokenType::node_capability_file));
 
 }  // namespace
 

@@ -1,0 +1,61 @@
+// A keyword table built by the compiler, for both lexers.
+//
+// DBC and NCF files are dense with keywords, so the lookup must be cheap for
+// keywords and non-keywords alike. A word passes a first filter only when some
+// keyword has its first byte and its length; the survivors are looked up in a
+// small open-addressing table keyed on the length and three bytes, and
+// compared once. No allocation and no hash over the whole word.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace common {
+
+// Kind{} (the Identifier of both readers) is what find() gives a word that is
+// not a keyword; it also marks the empty slots.
+template <class Kind>
+class KeywordTable {
+public:
+    // words[i] is the keyword of the kind numbered firstKind + i.
+    template <std::size_t N>
+    constexpr KeywordTable(const std::array<std::string_view, N>& words, int firstKind) {
+        for (std::size_t i = 0; i < N; ++i) {
+            const std::string_view word = words[i];
+            lengths_[byteOf(word[0])] |= std::uint32_t{1} << word.size();
+            std::size_t slot = slotOf(word);
+            while (slots_[slot].kind != Kind{}) slot = (slot + 1) % kSlots;
+            slots_[slot] = Slot{word, static_cast<Kind>(firstKind + static_cast<int>(i))};
+        }
+    }
+
+    // The keyword's kind, or Kind{}; exact and case-sensitive. `word` is not
+    // empty.
+    constexpr Kind find(std::string_view word) const {
+        if (word.size() >= 32 || !((lengths_[byteOf(word[0])] >> word.size()) & 1)) return Kind{};
+        // The table is never full, so an empty slot ends every probe.
+        for (std::size_t slot = slotOf(word);; slot = (slot + 1) % kSlots) {
+            if (slots_[slot].kind == Kind{} || slots_[slot].word == word) return slots_[slot].kind;
+        }
+    }
+
+private:
+    struct Slot {
+        std::string_view word;
+        Kind kind{};
+    };
+    static constexpr std::size_t kSlots = 256;  // a power of two, several times the keyword count
+
+    static constexpr unsigned char byteOf(char c) { return static_cast<unsigned char>(c); }
+    static constexpr std::size_t slotOf(std::string_view word) {
+        return (word.size() * 61 + byteOf(word[0]) * 7 + byteOf(word[word.size() / 2]) * 3 + byteOf(word.back())) %
+               kSlots;
+    }
+
+    std::array<std::uint32_t, 256> lengths_{};  // per first byte, bit n set: a keyword of n bytes
+    std::array<Slot, kSlots> slots_{};
+};
+
+}  // namespace common
