@@ -15,6 +15,7 @@ enum : unsigned char {
     kDigit = 1,
     kLetter = 2,       // A-Z, a-z, _
     kKeywordByte = 4,  // A-Z, _: every keyword is made of these
+    kStringStop = 8,   // '"', '\\', line feed, NUL: where a string scan looks closer
 };
 
 // What a byte that starts a token makes of it.
@@ -40,6 +41,7 @@ struct ByteTables {
         }
         classOf[byteOf('_')] = kLetter | kKeywordByte;
         startOf[byteOf('_')] = Start::Letter;
+        for (char c : {'"', '\\', '\n', '\0'}) classOf[byteOf(c)] = kStringStop;
         startOf[byteOf('"')] = Start::Quote;
         startOf[byteOf('+')] = Start::Sign;
         startOf[byteOf('-')] = Start::Sign;
@@ -63,7 +65,6 @@ constexpr ByteTables kBytes;
 
 unsigned char classOf(char c) { return kBytes.classOf[static_cast<unsigned char>(c)]; }
 bool isDigit(char c) { return (classOf(c) & kDigit) != 0; }
-bool digitAt(const char* p, const char* end) { return p < end && isDigit(*p); }
 
 // In the order of their kinds, from VERSION on.
 constexpr std::array<std::string_view, 32> kKeywordWords = {
@@ -108,7 +109,7 @@ Token DbcLexer::nextToken() {
         case Start::Dot:
             // A sign or a point directly before a digit starts a number;
             // alone, a sign is Plus or Minus and a point is Unknown.
-            if (digitAt(p + 1, end_)) return cutNumber(p);
+            if (isDigit(p[1])) return cutNumber(p);
             return cutByte(p, kBytes.byteKind[byte]);
         case Start::Byte:
             break;
@@ -123,7 +124,7 @@ Token DbcLexer::nextToken() {
 // takes none either, which shows only when it ends the input.
 const char* DbcLexer::skipBlanksAndComments(const char* p) {
     const char* const end = end_;
-    while (p < end) {
+    for (;;) {
         switch (*p) {
             case ' ':
             case '\t':
@@ -139,23 +140,24 @@ const char* DbcLexer::skipBlanksAndComments(const char* p) {
                 ++lineStart_;
                 break;
             case '/':
-                if (p + 1 < end && p[1] == '/') {
+                if (p[1] == '/') {
                     // Up to the line feed, which the next pass counts.
                     const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
                     const char* stop = lf ? static_cast<const char*>(lf) : end;
                     lineStart_ += stop - p;
                     p = stop;
-                } else if (p + 1 < end && p[1] == '*') {
+                } else if (p[1] == '*') {
                     p = skipBlockComment(p);
                 } else {
                     return p;
                 }
                 break;
             default:
+                // The NUL after the text stops the scan at the end; a NUL
+                // inside it is a token.
                 return p;
         }
     }
-    return p;
 }
 
 // From "/*" to the first "*/"; a comment left open runs silently to the end
@@ -163,7 +165,7 @@ const char* DbcLexer::skipBlanksAndComments(const char* p) {
 const char* DbcLexer::skipBlockComment(const char* p) {
     const char* const end = end_;
     for (p += 2; p < end; ++p) {
-        if (*p == '*' && p + 1 < end && p[1] == '/') return p + 2;
+        if (*p == '*' && p[1] == '/') return p + 2;
         if (*p == '\n') {
             ++line_;
             lineStart_ = p + 1;
@@ -186,16 +188,18 @@ Token DbcLexer::cutString(const char* p) {
     Token token{TokenType::StringLiteral, {}, line_, columnOf(p)};
     const char* const start = ++p;
     for (;;) {
-        if (p == end) {
-            diagnostics_.push_back(common::Diagnostic{common::Diagnostic::Severity::Error, filename_, token.line,
-                                                      token.column, "Unterminated string literal"});
-            token.text = std::string_view(start, static_cast<std::size_t>(end - start));
-            break;
-        }
+        // Ordinary bytes in one run; the NUL after the text stops it too.
+        while ((classOf(*p) & kStringStop) == 0) ++p;
         const char c = *p;
         if (c == '"') {
             token.text = std::string_view(start, static_cast<std::size_t>(p - start));
             ++p;
+            break;
+        }
+        if (p == end) {
+            diagnostics_.push_back(common::Diagnostic{common::Diagnostic::Severity::Error, filename_, token.line,
+                                                      token.column, "Unterminated string literal"});
+            token.text = std::string_view(start, static_cast<std::size_t>(end - start));
             break;
         }
         if (c == '\\' && p + 1 < end) ++p;  // the escaped byte, a line feed included, is kept as it is
@@ -214,21 +218,20 @@ Token DbcLexer::cutString(const char* p) {
 // number with a '.' or an exponent.
 Token DbcLexer::cutNumber(const char* p) {
     const char* const start = p;
-    const char* const end = end_;
     if (*p == '+' || *p == '-') ++p;
     bool dot = false;
     bool exponent = false;
     for (;;) {
-        while (digitAt(p, end)) ++p;
-        if (p < end && *p == '.' && !dot) {
+        while (isDigit(*p)) ++p;
+        if (*p == '.' && !dot) {
             dot = true;
             ++p;
             continue;
         }
-        if (p < end && (*p == 'e' || *p == 'E')) {
+        if (*p == 'e' || *p == 'E') {
             const char* digits = p + 1;
-            if (digits < end && (*digits == '+' || *digits == '-')) ++digits;
-            if (digitAt(digits, end)) {
+            if (*digits == '+' || *digits == '-') ++digits;
+            if (isDigit(*digits)) {
                 exponent = true;
                 p = digits;
                 continue;
@@ -245,9 +248,8 @@ Token DbcLexer::cutNumber(const char* p) {
 // it is made of capitals and underscores alone.
 Token DbcLexer::cutWord(const char* p) {
     const char* const start = p;
-    const char* const end = end_;
     unsigned char allKeywordBytes = kKeywordByte;
-    for (; p < end; ++p) {
+    for (;; ++p) {
         const unsigned char kind = classOf(*p);
         if ((kind & (kLetter | kDigit)) == 0) break;
         allKeywordBytes &= kind;
