@@ -243,15 +243,16 @@ bool DbcParser::optionalValueText(std::string& out) {
 // the next comma.
 void DbcParser::nameList(std::vector<std::string>& out) {
     if (at(TokenType::Identifier)) {
-        out.emplace_back(current_.text);
+        names_.emplace_back(current_.text);
         advance();
     }
     while (optionalToken(TokenType::Comma)) {
         if (at(TokenType::Identifier)) {
-            out.emplace_back(current_.text);
+            names_.emplace_back(current_.text);
             advance();
         }
     }
+    out = takeExact(names_);
 }
 
 // VERSION [string]

@@ -19,8 +19,9 @@ void DbcParser::valueDescriptions(std::vector<ValueDescription>& out) {
         description.value = toDouble(current_.text);
         advance();
         optionalString(description.description);
-        out.push_back(std::move(description));
+        descriptions_.push_back(std::move(description));
     }
+    out = takeExact(descriptions_);
 }
 
 // VAL_TABLE_ [name] {number [string]} ';'

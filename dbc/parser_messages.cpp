@@ -38,7 +38,8 @@ void DbcParser::parseMessage(DbcFile& file) {
     expect(TokenType::Colon, "Expected ':' after message name");
     optionalInt32(message.size);
     optionalIdentifier(message.transmitter);
-    while (at(TokenType::SG_)) message.signals.push_back(parseSignal());
+    while (at(TokenType::SG_)) signals_.push_back(parseSignal());
+    message.signals = takeExact(signals_);
     file.messages.push_back(std::move(message));
 }
 
