@@ -160,7 +160,7 @@ void DbcParser::parseAttributeValue(DbcFile& file) {
 }
 
 // BA_REL_ [name] [relation] [value] ';' with the relation
-//   BU_SG_REL_ [node] [SG_ [id] [signal]] | BU_EV_REL_ [node] [EV_ [variable]] | BU_BO_REL_ [node] [BO_ [id]]
+//   BU_SG_REL_ [node] [SG_ [id] [signal]] | BU_EV_REL_ [node] [EV_ [variable]] | BU_BO_REL_ [node] [BO_] [id]
 void DbcParser::parseRelationAttributeValue(DbcFile& file) {
     Scope scope(*this, "parseRelationAttributeValue");
     advance();
@@ -186,7 +186,10 @@ void DbcParser::parseRelationAttributeValue(DbcFile& file) {
             advance();
             value.object_type = ValueKind::NodeBoRel;
             optionalIdentifier(value.object_name);
-            if (optionalToken(TokenType::BO_)) optionalUInt32(value.message_id);
+            // Files written by common tools leave out the BO_ before the
+            // message id; without it the id would be taken as the value.
+            optionalToken(TokenType::BO_);
+            optionalUInt32(value.message_id);
             break;
         default:
             break;

@@ -86,6 +86,8 @@ TEST(DbcAttributes, RelationValues) {
         {"BA_REL_ \"RelAttr\" BU_SG_REL_ ECU1 SG_ 100 Sig 7;",
          "BA_ NodeSignalRel \"RelAttr\" \"ECU1\" 100 \"Sig\" = \"7\"\n"},
         {"BA_REL_ \"RelAttr\" BU_BO_REL_ ECU1 BO_ 100 1;", "BA_ NodeBoRel \"RelAttr\" \"ECU1\" 100 \"\" = \"1\"\n"},
+        // The message id written without BO_ before it, as many tools write it.
+        {"BA_REL_ \"RelAttr\" BU_BO_REL_ ECU1 100 1;", "BA_ NodeBoRel \"RelAttr\" \"ECU1\" 100 \"\" = \"1\"\n"},
         {"BA_REL_ \"R\" BU_EV_REL_ ECU1 EV_ Var 2;", "BA_ NodeEvRel \"R\" \"ECU1\" 0 \"Var\" = \"2\"\n"},
         {"BA_REL_ \"R\" BU_SG_REL_ ECU1 7;", "BA_ NodeSignalRel \"R\" \"ECU1\" 0 \"\" = \"7\"\n"},
         {"BA_REL_ \"R\" \"v\";", "BA_ None \"R\" \"\" 0 \"\" = \"v\"\n"},
