@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Callgrind profile of the readers alone (no Python): builds the reader
+# libraries in the build folder, links a small driver against each, generates
+# a DBC and an NCF file and prints the functions with the most instructions.
+#   bench/profile/profile.sh [SIZE_MB]        (default 5)
+# Uses TF_BUILD_DIR like the other scripts; output in $BUILD_DIR/profile/.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
+
+size=${1:-5}
+out=$BUILD_DIR/profile
+mkdir -p "$out"
+[ -f "$BUILD_DIR/build.ninja" ] || die "nothing built yet; run scripts/setup"
+in_env cmake --build "$BUILD_DIR" --target dbc_reader ncf_reader >/dev/null
+
+for kind in dbc ncf; do
+    in_env g++ -std=c++17 -O3 -DNDEBUG -g -I"$TOP" "$TOP/bench/profile/profile_$kind.cpp" \
+        "$BUILD_DIR/lib${kind}_reader.a" -o "$out/profile_$kind"
+    in_env python3 "$TOP/bench/generate.py" "$kind" --size-mb "$size" -o "$out/input.$kind" 2>/dev/null
+    say "== $kind, ${size} MB, native timing"
+    in_env "$out/profile_$kind" "$out/input.$kind" 5
+    parser=$([ $kind = dbc ] && echo "dbc::DbcParser::parse()" || echo "ncf::NcfParser::parse()")
+    say "== $kind, callgrind: instructions inside $parser only, by function (self cost)"
+    in_env valgrind --tool=callgrind --toggle-collect="$parser" --callgrind-out-file="$out/callgrind.$kind" \
+        "$out/profile_$kind" "$out/input.$kind" 1 2>&1 | grep -E "Collected" || true
+    for inclusive in no yes; do
+        in_env callgrind_annotate --inclusive=$inclusive "$out/callgrind.$kind" >"$out/annotate.$kind.$inclusive.txt" \
+            2>/dev/null || true
+    done
+    # Self cost: where the instructions are spent.
+    sed -n '/PROGRAM TOTALS/,$p' "$out/annotate.$kind.no.txt" | sed -n '5,29p' |
+        sed -E 's/ \[[^]]*\]$//; s#\?\?\?:##' | cut -c1-150
+    say "== $kind, the same, inclusive cost of the rules and lexer functions"
+    sed -n '/PROGRAM TOTALS/,$p' "$out/annotate.$kind.yes.txt" | grep -E "(dbc|ncf|common)::" |
+        grep -v "::parse()$" | sed -n '1,20p' | sed -E 's/ \[[^]]*\]$//; s#\?\?\?:##' | cut -c1-150
+done
