@@ -51,9 +51,8 @@ def check(path: str) -> int:
     try:
         # The parser reads the file itself, so positions are those of its bytes.
         parser = reader(name)
-    except (RuntimeError, UnicodeDecodeError):
-        # RuntimeError("Cannot open file <name>"); UnicodeDecodeError when
-        # that message, holding the name, is not UTF-8.
+    except RuntimeError:
+        # "Cannot open file <name>"
         print(f"check.py: cannot open {shown}", file=sys.stderr)
         return 2
     parser.parse()

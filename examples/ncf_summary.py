@@ -165,9 +165,8 @@ def main(argv: list[str]) -> int:
             # The reader takes the file's bytes as they are, string literals
             # as ISO 8859-1.
             parser = ferrow.NcfParser(name)
-        except (RuntimeError, UnicodeDecodeError):
-            # RuntimeError("Cannot open file <name>"); UnicodeDecodeError when
-            # that message, holding the name, is not UTF-8.
+        except RuntimeError:
+            # "Cannot open file <name>"
             print(f"ncf_summary.py: cannot open {shown}", file=sys.stderr)
             status = 2
             continue

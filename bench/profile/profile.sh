@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Callgrind profile of the readers alone (no Python): builds the reader
-# libraries in the build folder, links a small driver against each, generates
+# libraries in the build folder, links a small driver against them, generates
 # a DBC and an NCF file and prints the functions with the most instructions.
 #   bench/profile/profile.sh [SIZE_MB]        (default 5)
 # Uses TF_BUILD_DIR like the other scripts; output in $BUILD_DIR/profile/.
@@ -13,16 +13,18 @@ mkdir -p "$out"
 [ -f "$BUILD_DIR/build.ninja" ] || die "nothing built yet; run scripts/setup"
 in_env cmake --build "$BUILD_DIR" --target dbc_reader ncf_reader >/dev/null
 
+# -flto: a Release build keeps the readers as link-time-optimised objects.
+in_env g++ -std=c++17 -O3 -flto -DNDEBUG -g -I"$TOP" "$TOP/bench/profile/profile.cpp" \
+    "$BUILD_DIR/libdbc_reader.a" "$BUILD_DIR/libncf_reader.a" -o "$out/profile" 2>/dev/null
+
 for kind in dbc ncf; do
-    in_env g++ -std=c++17 -O3 -DNDEBUG -g -I"$TOP" "$TOP/bench/profile/profile_$kind.cpp" \
-        "$BUILD_DIR/lib${kind}_reader.a" -o "$out/profile_$kind"
     in_env python3 "$TOP/bench/generate.py" "$kind" --size-mb "$size" -o "$out/input.$kind" 2>/dev/null
     say "== $kind, ${size} MB, native timing"
-    in_env "$out/profile_$kind" "$out/input.$kind" 5
-    parser=$([ $kind = dbc ] && echo "dbc::DbcParser::parse()" || echo "ncf::NcfParser::parse()")
+    in_env "$out/profile" "$kind" "$out/input.$kind" 5
+    parser=$([ $kind = dbc ] && echo "dbc::DbcParser::parse*" || echo "ncf::NcfParser::parse*")
     say "== $kind, callgrind: instructions inside $parser only, by function (self cost)"
     in_env valgrind --tool=callgrind --toggle-collect="$parser" --callgrind-out-file="$out/callgrind.$kind" \
-        "$out/profile_$kind" "$out/input.$kind" 1 2>&1 | grep -E "Collected" || true
+        "$out/profile" "$kind" "$out/input.$kind" 1 2>&1 | grep -E "Collected" || true
     for inclusive in no yes; do
         in_env callgrind_annotate --inclusive=$inclusive "$out/callgrind.$kind" >"$out/annotate.$kind.$inclusive.txt" \
             2>/dev/null || true
