@@ -34,18 +34,11 @@ void Reporter::traceLine(std::string_view label, std::uint64_t line, std::uint64
     std::cout.write(out.data(), static_cast<std::streamsize>(out.size()));
 }
 
-void Reporter::enter(std::string_view rule, std::uint64_t line, std::uint64_t column, std::string_view text) {
-    if (trace_) {
-        std::string label = "ENTER ";
-        label += rule;
-        traceLine(label, line, column, text);
-    }
-    ++depth_;
-}
-
-void Reporter::exit(std::uint64_t line, std::uint64_t column, std::string_view text) {
-    --depth_;
-    traceLine("EXIT", line, column, text);
+void Reporter::traceEnter(std::string_view rule, std::uint64_t line, std::uint64_t column,
+                          std::string_view text) const {
+    std::string label = "ENTER ";
+    label += rule;
+    traceLine(label, line, column, text);
 }
 
 namespace {

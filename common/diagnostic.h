@@ -58,10 +58,19 @@ public:
     // trace is on. The depth moves whether or not the trace is on.
     void traceLine(std::string_view label, std::uint64_t line, std::uint64_t column,
                    std::string_view text) const;
-    void enter(std::string_view rule, std::uint64_t line, std::uint64_t column, std::string_view text);
-    void exit(std::uint64_t line, std::uint64_t column, std::string_view text);
+    // Inline: every rule passes here, and the trace is nearly always off.
+    void enter(std::string_view rule, std::uint64_t line, std::uint64_t column, std::string_view text) {
+        if (trace_) traceEnter(rule, line, column, text);
+        ++depth_;
+    }
+    void exit(std::uint64_t line, std::uint64_t column, std::string_view text) {
+        --depth_;
+        if (trace_) traceLine("EXIT", line, column, text);
+    }
 
 private:
+    void traceEnter(std::string_view rule, std::uint64_t line, std::uint64_t column, std::string_view text) const;
+
     std::string filename_;
     std::vector<Diagnostic> diagnostics_;
     bool trace_ = false;

@@ -93,23 +93,61 @@ constexpr unsigned char byteOf(char c) { return static_cast<unsigned char>(c); }
 // Byte classes, looked up once per byte in the scanning loops.
 enum : unsigned char { kDigit = 1, kHexLetter = 2, kLetter = 4 };
 
-constexpr std::array<unsigned char, 256> makeByteClasses() {
-    std::array<unsigned char, 256> classes{};
-    for (int c = '0'; c <= '9'; ++c) classes[c] = kDigit;
-    for (int c = 'a'; c <= 'z'; ++c) classes[c] = kLetter;
-    for (int c = 'A'; c <= 'Z'; ++c) classes[c] = kLetter;
-    for (int c = 'a'; c <= 'f'; ++c) classes[c] |= kHexLetter;
-    for (int c = 'A'; c <= 'F'; ++c) classes[c] |= kHexLetter;
-    classes['_'] = kLetter;
-    return classes;
-}
+// What a byte that starts a token makes of it. Blank covers everything the
+// skip loop may take, '/' included: a '/' that starts no comment is a token.
+enum class Start : unsigned char { Byte, Blank, Letter, Zero, Digit, Quote, SignOrDot, Nul };
 
-constexpr std::array<unsigned char, 256> kByteClasses = makeByteClasses();
+struct ByteTables {
+    unsigned char classOf[256] = {};
+    Start startOf[256] = {};
+    TokenType byteKind[256] = {};  // the kind of a one-byte token
+    constexpr ByteTables() {
+        for (auto& kind : byteKind) kind = TokenType::Unknown;
+        for (int c = '0'; c <= '9'; ++c) {
+            classOf[c] = kDigit;
+            startOf[c] = Start::Digit;
+        }
+        for (int c = 'a'; c <= 'z'; ++c) {
+            classOf[c] = kLetter;
+            startOf[c] = Start::Letter;
+        }
+        for (int c = 'A'; c <= 'Z'; ++c) {
+            classOf[c] = kLetter;
+            startOf[c] = Start::Letter;
+        }
+        for (int c = 'a'; c <= 'f'; ++c) classOf[c] |= kHexLetter;
+        for (int c = 'A'; c <= 'F'; ++c) classOf[c] |= kHexLetter;
+        classOf[byteOf('_')] = kLetter;
+        startOf[byteOf('_')] = Start::Letter;
+        startOf[byteOf('0')] = Start::Zero;
+        startOf[byteOf('"')] = Start::Quote;
+        startOf[byteOf('+')] = Start::SignOrDot;
+        startOf[byteOf('-')] = Start::SignOrDot;
+        startOf[byteOf('.')] = Start::SignOrDot;
+        startOf[0] = Start::Nul;
+        for (const char c : {' ', '\t', '\n', '\r', '/'}) startOf[byteOf(c)] = Start::Blank;
+        byteKind[byteOf(':')] = TokenType::Colon;
+        byteKind[byteOf(';')] = TokenType::Semicolon;
+        byteKind[byteOf(',')] = TokenType::Comma;
+        byteKind[byteOf('{')] = TokenType::LeftBrace;
+        byteKind[byteOf('}')] = TokenType::RightBrace;
+        byteKind[byteOf('(')] = TokenType::LeftParen;
+        byteKind[byteOf(')')] = TokenType::RightParen;
+        byteKind[byteOf('[')] = TokenType::LeftBracket;
+        byteKind[byteOf(']')] = TokenType::RightBracket;
+        byteKind[byteOf('=')] = TokenType::Equals;
+        byteKind[byteOf('+')] = TokenType::Plus;
+        byteKind[byteOf('-')] = TokenType::Minus;
+    }
+};
 
-constexpr bool isDigit(char c) { return kByteClasses[byteOf(c)] & kDigit; }
-constexpr bool isHexDigit(char c) { return kByteClasses[byteOf(c)] & (kDigit | kHexLetter); }
-constexpr bool isLetter(char c) { return kByteClasses[byteOf(c)] & kLetter; }  // ASCII letters and '_'
-constexpr bool isWordChar(char c) { return kByteClasses[byteOf(c)] & (kLetter | kDigit); }
+constexpr ByteTables kBytes;
+
+constexpr unsigned char classOf(char c) { return kBytes.classOf[byteOf(c)]; }
+constexpr Start startOf(char c) { return kBytes.startOf[byteOf(c)]; }
+constexpr bool isDigit(char c) { return classOf(c) & kDigit; }
+constexpr bool isHexDigit(char c) { return classOf(c) & (kDigit | kHexLetter); }
+constexpr bool isWordChar(char c) { return classOf(c) & (kLetter | kDigit); }  // ASCII letters, digits and '_'
 
 // The keyword entries of kSpellings, from the first keyword kind on.
 constexpr auto keywordSpellings() {
@@ -169,208 +207,203 @@ double toDouble(std::string_view text) {
 }
 
 NcfLexer::NcfLexer(const std::string& filename, std::string content)
-    : content_(common::loadText(filename, std::move(content))), filename_(filename) {
-    if (content_.size() > 2 && content_.compare(0, 3, "\xEF\xBB\xBF") == 0) pos_ = 3;
+    : content_(common::loadText(filename, std::move(content))),
+      filename_(filename),
+      cursor_(content_.data()),
+      end_(content_.data() + content_.size()),
+      lineStart_(content_.data()) {
+    if (content_.size() > 2 && content_.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        cursor_ += 3;
+        lineStart_ += 3;
+    }
 }
 
-// The loops below read at most one byte past the last one they take, which
-// may be the NUL that std::string keeps after its content: no class matches it.
-void NcfLexer::skipBlanksAndComments() {
-    const char* const data = content_.data();
-    const std::size_t end = content_.size();
-    std::size_t i = pos_;
-    std::uint64_t line = line_;
-    std::uint64_t column = column_;
-    while (i < end) {
-        const char c = data[i];
-        if (c == ' ' || c == '\t') {
-            // Indentation comes in runs.
-            const std::size_t first = i;
-            do ++i;
-            while (data[i] == ' ' || data[i] == '\t');
-            column += i - first;
-        } else if (c == '\n') {
-            ++i;
-            ++line;
-            column = 1;
-        } else if (c == '\r') {
-            ++i;
-        } else if (c == '/' && data[i + 1] == '/') {
-            // Up to the line feed, which the next pass counts; the column
-            // does not move over the comment.
-            const void* lf = std::memchr(data + i, '\n', end - i);
-            i = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : end;
-        } else if (c == '/' && data[i + 1] == '*') {
-            // An unclosed comment runs to the end of the input, without a report.
-            i += 2;
-            column += 2;
-            for (; i < end; ++i) {
-                if (data[i] == '*' && data[i + 1] == '/') {
-                    i += 2;
-                    column += 2;
-                    break;
-                }
-                if (data[i] == '\n') {
-                    ++line;
-                    column = 1;
-                } else {
-                    ++column;
-                }
+void NcfLexer::next(Token& token) {
+    const char* p = cursor_;
+    if (startOf(*p) == Start::Blank) p = skipBlanksAndComments(p);
+    const char c = *p;
+    switch (startOf(c)) {
+        case Start::Letter:
+            cutWord(p, token);
+            return;
+        case Start::Zero:
+            if (p[1] == 'x' || p[1] == 'X') {
+                cutHexNumber(p, token);
+                return;
             }
-        } else {
+            cutNumber(p, token);
+            return;
+        case Start::Digit:
+            cutNumber(p, token);
+            return;
+        case Start::Quote:
+            cutString(p, token);
+            return;
+        case Start::SignOrDot:
+            // A sign or a point directly before a digit starts a number;
+            // alone, a sign is Plus or Minus and a point is Unknown.
+            if (isDigit(p[1])) {
+                cutNumber(p, token);
+                return;
+            }
             break;
+        case Start::Nul:
+            if (p == end_) {
+                cursor_ = p;
+                token = Token{TokenType::EndOfFile, kEndOfFileText, line_, columnOf(p)};
+                return;
+            }
+            break;
+        case Start::Blank:  // a '/' that starts no comment
+        case Start::Byte:
+            break;
+    }
+    // Punctuation, or an Unknown token for any other byte.
+    cutByte(p, kBytes.byteKind[byteOf(c)], token);
+}
+
+// Blanks, line ends and both kinds of comment. A carriage return takes no
+// column, so CRLF text has the same positions as LF text; a line comment takes
+// none either, which shows only when it ends the input.
+const char* NcfLexer::skipBlanksAndComments(const char* p) {
+    for (;;) {
+        // Most tokens stand one space apart, and indentation comes in runs
+        // of spaces: those take the shortest way.
+        while (*p == ' ') ++p;
+        if (startOf(*p) != Start::Blank) return p;
+        switch (*p) {
+            case '\t':
+                ++p;
+                break;
+            case '\n':
+                ++line_;
+                lineStart_ = ++p;
+                break;
+            case '\r':
+                ++p;
+                ++lineStart_;
+                break;
+            case '/':
+                if (p[1] == '/') {
+                    // Up to the line feed, which the next pass counts.
+                    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end_ - p));
+                    const char* const stop = lf ? static_cast<const char*>(lf) : end_;
+                    lineStart_ += stop - p;
+                    p = stop;
+                } else if (p[1] == '*') {
+                    p = skipBlockComment(p);
+                } else {
+                    return p;
+                }
+                break;
+            default:
+                return p;
         }
     }
-    pos_ = i;
-    line_ = line;
-    column_ = column;
 }
 
-Token NcfLexer::nextToken() {
-    skipBlanksAndComments();
-    if (pos_ >= content_.size()) return Token{TokenType::EndOfFile, kEndOfFileText, line_, column_};
-
-    const char c = content_[pos_];
-    const char next = content_[pos_ + 1];  // the terminating NUL after the last byte
-    if (isLetter(c)) return cutWord();
-    if (c == '0' && (next == 'x' || next == 'X')) return cutHexNumber();
-    if (isDigit(c)) return cutNumber();
-    switch (c) {
-        case '"': return cutString();
-        case '+': return isDigit(next) ? cutNumber() : cutByte(TokenType::Plus);
-        case '-': return isDigit(next) ? cutNumber() : cutByte(TokenType::Minus);
-        case '.': return isDigit(next) ? cutNumber() : cutByte(TokenType::Unknown);
-        case ':': return cutByte(TokenType::Colon);
-        case ';': return cutByte(TokenType::Semicolon);
-        case ',': return cutByte(TokenType::Comma);
-        case '{': return cutByte(TokenType::LeftBrace);
-        case '}': return cutByte(TokenType::RightBrace);
-        case '(': return cutByte(TokenType::LeftParen);
-        case ')': return cutByte(TokenType::RightParen);
-        case '[': return cutByte(TokenType::LeftBracket);
-        case ']': return cutByte(TokenType::RightBracket);
-        case '=': return cutByte(TokenType::Equals);
-        default: return cutByte(TokenType::Unknown);
+// From "/*" to the first "*/"; a comment left open runs silently to the end
+// of the input. Every byte of it takes a column.
+const char* NcfLexer::skipBlockComment(const char* p) {
+    const char* const end = end_;
+    for (p += 2; p < end; ++p) {
+        if (*p == '*' && p[1] == '/') return p + 2;
+        if (*p == '\n') {
+            ++line_;
+            lineStart_ = p + 1;
+        }
     }
+    return p;
 }
 
-Token NcfLexer::cutByte(TokenType type) {
-    Token token{type, std::string_view(content_.data() + pos_, 1), line_, column_};
-    ++pos_;
-    ++column_;
-    return token;
+void NcfLexer::cutByte(const char* p, TokenType type, Token& token) {
+    cursor_ = p + 1;
+    token = Token{type, std::string_view(p, 1), line_, columnOf(p)};
 }
 
-Token NcfLexer::cutWord() {
-    const char* const data = content_.data();
-    const std::size_t start = pos_;
-    std::size_t i = start + 1;
-    while (isWordChar(data[i])) ++i;
-    const std::string_view word(data + start, i - start);
-    const Token token{kKeywords.find(word), word, line_, column_};  // exact and case-sensitive
-    pos_ = i;
-    column_ += i - start;
-    return token;
+void NcfLexer::cutWord(const char* p, Token& token) {
+    const char* const start = p;
+    while (isWordChar(*++p)) {
+    }
+    cursor_ = p;
+    const std::string_view word(start, static_cast<std::size_t>(p - start));
+    token = Token{kKeywords.find(word), word, line_, columnOf(start)};  // exact and case-sensitive
 }
 
 // "0x" and every hexadecimal digit after it; the prefix alone is a token too.
-Token NcfLexer::cutHexNumber() {
-    const char* const data = content_.data();
-    const std::size_t start = pos_;
-    std::size_t i = start + 2;
-    while (isHexDigit(data[i])) ++i;
-    const Token token{TokenType::IntegerLiteral, std::string_view(data + start, i - start), line_, column_};
-    pos_ = i;
-    column_ += i - start;
-    return token;
+void NcfLexer::cutHexNumber(const char* p, Token& token) {
+    const char* const start = p;
+    p += 2;
+    while (isHexDigit(*p)) ++p;
+    cursor_ = p;
+    token = Token{TokenType::IntegerLiteral, std::string_view(start, static_cast<std::size_t>(p - start)), line_,
+                  columnOf(start)};
 }
 
 // A decimal number. The scan goes on after an exponent, so a later point (the
 // first of the number) or a second exponent joins the same token: "1e5.3" is
 // one token, which the conversion reads as far as it can.
-Token NcfLexer::cutNumber() {
-    const char* const data = content_.data();
-    const std::size_t start = pos_;
-    std::size_t i = start;
+void NcfLexer::cutNumber(const char* p, Token& token) {
+    const char* const start = p;
     bool seenDot = false;
     bool isFloat = false;
-    if (data[i] == '+' || data[i] == '-') ++i;
+    if (*p == '+' || *p == '-') ++p;
     for (;;) {
-        while (isDigit(data[i])) ++i;
-        if (data[i] == '.' && !seenDot) {
+        while (isDigit(*p)) ++p;
+        if (*p == '.' && !seenDot) {
             seenDot = true;
             isFloat = true;
-            ++i;
-        } else if ((data[i] == 'e' || data[i] == 'E') &&
-                   (isDigit(data[i + 1]) || ((data[i + 1] == '+' || data[i + 1] == '-') && isDigit(data[i + 2])))) {
+            ++p;
+        } else if ((*p == 'e' || *p == 'E') && (isDigit(p[1]) || ((p[1] == '+' || p[1] == '-') && isDigit(p[2])))) {
             // The sign, if any, goes with the exponent; its digits follow.
-            i += isDigit(data[i + 1]) ? 1 : 2;
+            p += isDigit(p[1]) ? 1 : 2;
             isFloat = true;
         } else {
             break;
         }
     }
-    const Token token{isFloat ? TokenType::FloatLiteral : TokenType::IntegerLiteral,
-                      std::string_view(data + start, i - start), line_, column_};
-    pos_ = i;
-    column_ += i - start;
-    return token;
+    cursor_ = p;
+    token = Token{isFloat ? TokenType::FloatLiteral : TokenType::IntegerLiteral,
+                  std::string_view(start, static_cast<std::size_t>(p - start)), line_, columnOf(start)};
 }
 
 // The bytes between the quotes, escapes kept raw; the position is the opening
 // quote's. An open string takes the rest of the input and is reported.
-Token NcfLexer::cutString() {
+void NcfLexer::cutString(const char* p, Token& token) {
+    const char* const end = end_;
     const std::uint64_t line = line_;
-    const std::uint64_t column = column_;
-    const std::size_t end = content_.size();
-    ++pos_;
-    ++column_;
-    const std::size_t start = pos_;
+    const std::uint64_t column = columnOf(p);
+    const char* const start = ++p;
     unsigned char bytes = 0;  // all bytes or'ed: bit 7 tells whether any needs re-encoding
-    while (pos_ < end) {
-        const char c = content_[pos_];
-        if (c == '"') {
-            const Token token{TokenType::StringLiteral, stringText(start, pos_, bytes & 0x80), line, column};
-            ++pos_;
-            ++column_;
-            return token;
+    for (; p < end; ++p) {
+        if (*p == '"') {
+            cursor_ = p + 1;
+            token = Token{TokenType::StringLiteral, stringText(start, p, bytes & 0x80), line, column};
+            return;
         }
-        bytes |= byteOf(c);
-        if (c == '\\' && pos_ + 1 < end) {
-            // The escaped byte is kept as it is, and a quote there does not
-            // end the string.
-            const char escaped = content_[pos_ + 1];
-            bytes |= byteOf(escaped);
-            if (escaped == '\n') {
-                ++line_;
-                column_ = 1;
-            } else {
-                column_ += 2;
-            }
-            pos_ += 2;
-            continue;
-        }
-        if (c == '\n') {
+        bytes |= byteOf(*p);
+        // The escaped byte is kept as it is, and a quote there does not end
+        // the string.
+        if (*p == '\\' && p + 1 < end) bytes |= byteOf(*++p);
+        if (*p == '\n') {
             ++line_;
-            column_ = 1;
-        } else {
-            ++column_;
+            lineStart_ = p + 1;
         }
-        ++pos_;
     }
+    cursor_ = end;
     diagnostics_.push_back(common::Diagnostic{common::Diagnostic::Severity::Error, filename_, line, column,
                                               "Unterminated string literal"});
-    return Token{TokenType::StringLiteral, stringText(start, end, bytes & 0x80), line, column};
+    token = Token{TokenType::StringLiteral, stringText(start, end, bytes & 0x80), line, column};
 }
 
 // String literals are ISO 8859-1 and become UTF-8. Plain ASCII needs no copy;
 // otherwise the text is built in the lexer's buffer, which keeps its capacity
 // from one string to the next.
-std::string_view NcfLexer::stringText(std::size_t start, std::size_t end, bool reencode) {
-    if (!reencode) return std::string_view(content_.data() + start, end - start);
+std::string_view NcfLexer::stringText(const char* start, const char* end, bool reencode) {
+    if (!reencode) return std::string_view(start, static_cast<std::size_t>(end - start));
     buffer_.clear();
-    for (std::size_t i = start; i < end; ++i) {
-        const unsigned char b = byteOf(content_[i]);
+    for (const char* p = start; p < end; ++p) {
+        const unsigned char b = byteOf(*p);
         if (b < 0x80) {
             buffer_ += static_cast<char>(b);
         } else {

@@ -116,25 +116,42 @@ public:
     // The text views the input, or for a string literal that had to be
     // re-encoded a buffer of the lexer; either way it stays valid until the
     // next call.
-    Token nextToken();
+    Token nextToken() {
+        Token token;
+        next(token);
+        return token;
+    }
+
+    // nextToken() written over `token`, for a parser that keeps its current
+    // token in place.
+    void next(Token& token);
 
     // Problems found while cutting: only "Unterminated string literal".
     const std::vector<common::Diagnostic>& diagnostics() const { return diagnostics_; }
 
 private:
-    void skipBlanksAndComments();
-    Token cutString();
-    std::string_view stringText(std::size_t start, std::size_t end, bool reencode);
-    Token cutHexNumber();
-    Token cutNumber();
-    Token cutWord();
-    Token cutByte(TokenType type);
+    // Each step takes the position of its first byte and cuts the token (or
+    // returns the position) after it. Columns are not counted byte by byte: the
+    // column of a byte is its distance from lineStart_, which a line feed
+    // resets and a byte that takes no column (a carriage return between
+    // tokens, the bytes of a line comment) moves on. The scans may read the
+    // NUL that std::string keeps after the last byte, and stop there.
+    const char* skipBlanksAndComments(const char* p);
+    const char* skipBlockComment(const char* p);
+    void cutString(const char* p, Token& token);
+    std::string_view stringText(const char* start, const char* end, bool reencode);
+    void cutHexNumber(const char* p, Token& token);
+    void cutNumber(const char* p, Token& token);
+    void cutWord(const char* p, Token& token);
+    void cutByte(const char* p, TokenType type, Token& token);
+    std::uint64_t columnOf(const char* p) const { return static_cast<std::uint64_t>(p - lineStart_) + 1; }
 
     std::string content_;
     std::string filename_;
-    std::size_t pos_ = 0;
+    const char* cursor_;     // the next unread byte
+    const char* end_;        // one past the last byte
+    const char* lineStart_;  // where column 1 of the current line is
     std::uint64_t line_ = 1;
-    std::uint64_t column_ = 1;
     std::vector<common::Diagnostic> diagnostics_;
     std::string buffer_;  // the text of the last re-encoded string literal
 };

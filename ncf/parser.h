@@ -47,7 +47,7 @@ public:
 private:
     // Token operations. The fast paths are here so that every rule, in
     // whichever file, gets them inlined.
-    void advance() { current_ = lexer_.nextToken(); }
+    void advance() { lexer_.next(current_); }
     bool at(TokenType type) const { return current_.type == type; }
     void expect(TokenType type) {
         if (current_.type == type) advance();
