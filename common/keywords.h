@@ -37,7 +37,7 @@ public:
         if (word.size() >= 32 || !((lengths_[byteOf(word[0])] >> word.size()) & 1)) return Kind{};
         // The table is never full, so an empty slot ends every probe.
         for (std::size_t slot = slotOf(word);; slot = (slot + 1) % kSlots) {
-            if (slots_[slot].kind == Kind{} || slots_[slot].word == word) return slots_[slot].kind;
+            if (slots_[slot].kind == Kind{} || same(slots_[slot].word, word)) return slots_[slot].kind;
         }
     }
 
@@ -49,6 +49,14 @@ private:
     static constexpr std::size_t kSlots = 256;  // a power of two, several times the keyword count
 
     static constexpr unsigned char byteOf(char c) { return static_cast<unsigned char>(c); }
+    // Inline: keywords are short, and a call to memcmp costs more than the loop.
+    static constexpr bool same(std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (a[i] != b[i]) return false;
+        }
+        return true;
+    }
     static constexpr std::size_t slotOf(std::string_view word) {
         return (word.size() * 61 + byteOf(word[0]) * 7 + byteOf(word[word.size() / 2]) * 3 + byteOf(word.back())) %
                kSlots;

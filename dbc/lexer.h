@@ -85,6 +85,8 @@ public:
     // The next token; EndOfFile again and again once the input is used up.
     // The token's text views the input and stays valid as long as the lexer.
     Token nextToken();
+    // The same, written over the parser's current token.
+    void next(Token& token) { token = nextToken(); }
 
     // Problems found while cutting: only "Unterminated string literal".
     const std::vector<common::Diagnostic>& diagnostics() const { return diagnostics_; }

@@ -41,14 +41,12 @@ bool isResynchronisationPoint(TokenType type) {
 }  // namespace
 
 DbcParser::DbcParser(const std::string& filename, std::string content)
-    : lexer_(filename, std::move(content)), current_{TokenType::Unknown, {}, 1, 1}, reporter_(filename) {
-    advance();
-}
+    : ParserFrame(filename, std::move(content)) {}
 
 DbcFile DbcParser::parse() {
     DbcFile file;
     file.filename = reporter_.filename();
-    reporter_.clear();
+    startReports();
     while (!at(TokenType::EndOfFile)) {
         if (reporter_.tracing()) {
             std::string label = "Top-level: ";
@@ -57,7 +55,7 @@ DbcFile DbcParser::parse() {
         }
         parseStatement(file);
     }
-    reporter_.append(lexer_.diagnostics());
+    finishReports();
     return file;
 }
 
@@ -148,10 +146,6 @@ void DbcParser::reportExpected(std::string_view message) {
     text += current_.text;
     text += "')";
     reportError(std::move(text));
-}
-
-void DbcParser::reportError(std::string message) {
-    reporter_.error(current_.line, current_.column, std::move(message));
 }
 
 namespace {

@@ -18,38 +18,25 @@
 #include <vector>
 
 #include "common/diagnostic.h"
+#include "common/parser_frame.h"
 #include "dbc/lexer.h"
 #include "dbc/records.h"
 
 namespace dbc {
 
-class DbcParser {
+class DbcParser : public common::ParserFrame<DbcLexer, TokenType> {
 public:
     // Takes `content` when it is not empty, otherwise reads the named file;
     // throws std::runtime_error("Cannot open file " + filename) when it cannot.
     // Reads the first token.
     DbcParser(const std::string& filename, std::string content);
 
-    // The current token views the lexer's text: a copy or a move would leave
-    // it viewing the text of another object.
-    DbcParser(const DbcParser&) = delete;
-    DbcParser& operator=(const DbcParser&) = delete;
-
     // Parses from the current token to the end of the input. A second call
     // starts where the first one stopped.
     DbcFile parse();
 
-    void set_trace(bool enabled) { reporter_.setTrace(enabled); }
-    const std::vector<common::Diagnostic>& get_diagnostics() const { return reporter_.diagnostics(); }
-
-    // For TraceScope.
-    const Token& current() const { return current_; }
-    common::Reporter& reporter() { return reporter_; }
-
 private:
-    // Token operations.
-    void advance() { current_ = lexer_.nextToken(); }
-    bool at(TokenType type) const { return current_.type == type; }
+    // Token operations, besides advance() and at() of the frame.
     bool atNumber() const { return at(TokenType::IntegerLiteral) || at(TokenType::FloatLiteral); }
     // Advances over a token of the given kind; reports "<message> (got '<text>')"
     // and leaves the token current otherwise.
@@ -61,8 +48,6 @@ private:
         }
     }
     void reportExpected(std::string_view message);
-    // Reports at the current token.
-    void reportError(std::string message);
 
     // strtoll / strtoull / strtod conversions; a text without digits or out of
     // range is reported and gives 0.
@@ -117,10 +102,6 @@ private:
     void parseRelationAttributeValue(DbcFile& file);
 
     void parseEnvironmentVariable(DbcFile& file);
-
-    DbcLexer lexer_;
-    Token current_;
-    common::Reporter reporter_;
 
     // Lists are gathered here and then moved into a vector of exactly their
     // length: one allocation per list instead of one per doubling, and no

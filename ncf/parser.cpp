@@ -3,16 +3,14 @@
 namespace ncf {
 
 NcfParser::NcfParser(const std::string& filename, std::string content)
-    : lexer_(filename, std::move(content)), current_{TokenType::Unknown, {}, 1, 1}, reporter_(filename) {
-    advance();
-}
+    : ParserFrame(filename, std::move(content)) {}
 
 NcfFile NcfParser::parse() {
     NcfFile file;
     file.filename = reporter_.filename();
-    reporter_.clear();
+    startReports();
     ncf_file(file);
-    reporter_.append(lexer_.diagnostics());
+    finishReports();
     return file;
 }
 

@@ -16,44 +16,30 @@
 #include <vector>
 
 #include "common/diagnostic.h"
+#include "common/parser_frame.h"
 #include "ncf/lexer.h"
 #include "ncf/records.h"
 
 namespace ncf {
 
-class NcfParser {
+class NcfParser : public common::ParserFrame<NcfLexer, TokenType> {
 public:
     // Takes `content` when it is not empty, otherwise reads the named file;
     // throws std::runtime_error("Cannot open file " + filename) when it cannot.
     // Reads the first token.
     NcfParser(const std::string& filename, std::string content);
 
-    // The current token views the lexer's storage, so a parser stays where it
-    // was built.
-    NcfParser(const NcfParser&) = delete;
-    NcfParser& operator=(const NcfParser&) = delete;
-
     // Runs the grammar once from the current token. A second call starts
     // where the first one stopped.
     NcfFile parse();
 
-    void set_trace(bool enabled) { reporter_.setTrace(enabled); }
-    const std::vector<common::Diagnostic>& get_diagnostics() const { return reporter_.diagnostics(); }
-
-    // For TraceScope.
-    const Token& current() const { return current_; }
-    common::Reporter& reporter() { return reporter_; }
-
 private:
-    // Token operations. The fast paths are here so that every rule, in
-    // whichever file, gets them inlined.
-    void advance() { lexer_.next(current_); }
-    bool at(TokenType type) const { return current_.type == type; }
+    // Token operations, besides advance() and at() of the frame. The fast
+    // paths are here so that every rule, in whichever file, gets them inlined.
     void expect(TokenType type) {
         if (current_.type == type) advance();
         else reportExpected(spellingOf(type));
     }
-    void reportError(std::string message) { reporter_.error(current_.line, current_.column, std::move(message)); }
     // "Expected <what>, found '<current text>'".
     void reportExpected(std::string_view what);
     std::string expectString();
@@ -101,9 +87,6 @@ private:
     std::optional<std::string> closingText();
     NcfStatusManagement status_management();
 
-    NcfLexer lexer_;
-    Token current_;
-    common::Reporter reporter_;
 };
 
 // The ENTER and EXIT trace lines of a rule.
