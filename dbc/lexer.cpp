@@ -1,8 +1,8 @@
 #include "dbc/lexer.h"
 
 #include <array>
-#include <cstring>
 
+#include "common/comments.h"
 #include "common/keywords.h"
 
 namespace dbc {
@@ -141,13 +141,9 @@ const char* DbcLexer::skipBlanksAndComments(const char* p) {
                 break;
             case '/':
                 if (p[1] == '/') {
-                    // Up to the line feed, which the next pass counts.
-                    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-                    const char* stop = lf ? static_cast<const char*>(lf) : end;
-                    lineStart_ += stop - p;
-                    p = stop;
+                    p = common::skipLineComment(p, end, lineStart_);
                 } else if (p[1] == '*') {
-                    p = skipBlockComment(p);
+                    p = common::skipBlockComment(p, end, line_, lineStart_);
                 } else {
                     return p;
                 }
@@ -158,20 +154,6 @@ const char* DbcLexer::skipBlanksAndComments(const char* p) {
                 return p;
         }
     }
-}
-
-// From "/*" to the first "*/"; a comment left open runs silently to the end
-// of the input.
-const char* DbcLexer::skipBlockComment(const char* p) {
-    const char* const end = end_;
-    for (p += 2; p < end; ++p) {
-        if (*p == '*' && p[1] == '/') return p + 2;
-        if (*p == '\n') {
-            ++line_;
-            lineStart_ = p + 1;
-        }
-    }
-    return p;
 }
 
 Token DbcLexer::cutByte(const char* p, TokenType type) {

@@ -97,7 +97,6 @@ private:
     // column of a byte is its distance from lineStart_, which a line feed
     // resets and a carriage return (which takes no column) moves on by one.
     const char* skipBlanksAndComments(const char* p);
-    const char* skipBlockComment(const char* p);
     Token cutString(const char* p);
     Token cutNumber(const char* p);
     Token cutWord(const char* p);

@@ -2,8 +2,8 @@
 
 #include <array>
 #include <charconv>
-#include <cstring>
 
+#include "common/comments.h"
 #include "common/keywords.h"
 #include "common/numbers.h"
 
@@ -285,13 +285,9 @@ const char* NcfLexer::skipBlanksAndComments(const char* p) {
                 break;
             case '/':
                 if (p[1] == '/') {
-                    // Up to the line feed, which the next pass counts.
-                    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end_ - p));
-                    const char* const stop = lf ? static_cast<const char*>(lf) : end_;
-                    lineStart_ += stop - p;
-                    p = stop;
+                    p = common::skipLineComment(p, end_, lineStart_);
                 } else if (p[1] == '*') {
-                    p = skipBlockComment(p);
+                    p = common::skipBlockComment(p, end_, line_, lineStart_);
                 } else {
                     return p;
                 }
@@ -300,20 +296,6 @@ const char* NcfLexer::skipBlanksAndComments(const char* p) {
                 return p;
         }
     }
-}
-
-// From "/*" to the first "*/"; a comment left open runs silently to the end
-// of the input. Every byte of it takes a column.
-const char* NcfLexer::skipBlockComment(const char* p) {
-    const char* const end = end_;
-    for (p += 2; p < end; ++p) {
-        if (*p == '*' && p[1] == '/') return p + 2;
-        if (*p == '\n') {
-            ++line_;
-            lineStart_ = p + 1;
-        }
-    }
-    return p;
 }
 
 void NcfLexer::cutByte(const char* p, TokenType type, Token& token) {

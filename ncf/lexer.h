@@ -137,7 +137,6 @@ private:
     // tokens, the bytes of a line comment) moves on. The scans may read the
     // NUL that std::string keeps after the last byte, and stop there.
     const char* skipBlanksAndComments(const char* p);
-    const char* skipBlockComment(const char* p);
     void cutString(const char* p, Token& token);
     std::string_view stringText(const char* start, const char* end, bool reencode);
     void cutHexNumber(const char* p, Token& token);
