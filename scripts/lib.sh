@@ -4,11 +4,11 @@
 # everything the build needs, it is used as it is ("host" mode). Otherwise the
 # toolchain lives in a Debian sid root kept outside the work tree, and every
 # command runs there through chroot in a private mount namespace, with the work
-# tree, its parent folder (where ../shared sits) and the temporary folder bound
-# at the same paths, so paths and the working directory mean the same inside.
+# tree, ../shared beside it and the temporary folder bound at the same paths,
+# so those paths and a working directory among them mean the same inside.
 
 TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-PARENT=$(dirname "$TOP")
+SHARED=$(dirname "$TOP")/shared
 SID_ROOT=/opt/tamsil-ferrow/sid
 BUILD_DIR=${TF_BUILD_DIR:-$TOP/build}
 TMP_DIR=${TMPDIR:-/tmp}
@@ -50,16 +50,17 @@ in_env() {
     [ -x "$SID_ROOT/usr/bin/python3" ] || die "the CPython 3.14 root is missing; run scripts/setup"
     unshare -m -- /bin/bash -c '
         set -e
-        root=$1 top=$2 parent=$3 tmp=$4 cwd=$5
+        root=$1 top=$2 shared=$3 tmp=$4 cwd=$5
         shift 5
         mount --rbind /proc "$root/proc"
         mount --rbind /dev "$root/dev"
-        for d in "$parent" "$tmp"; do
+        for d in "$top" "$shared" "$tmp"; do
+            [ -d "$d" ] || continue
             mkdir -p "$root$d"
             mount --bind "$d" "$root$d"
         done
         exec chroot "$root" /usr/bin/env -u PYTHONHOME -u PYENV_VERSION -u PYENV_ROOT \
             PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
             /bin/bash -c "cd \"\$0\" 2>/dev/null || cd /; exec \"\$@\"" "$cwd" "$@"
-    ' in_env "$SID_ROOT" "$TOP" "$PARENT" "$TMP_DIR" "$PWD" "$@"
+    ' in_env "$SID_ROOT" "$TOP" "$SHARED" "$TMP_DIR" "$PWD" "$@"
 }
