@@ -3,6 +3,7 @@
 // every grammar rule uses.
 #pragma once
 
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,5 +52,16 @@ protected:
     BasicToken<Kind> current_;
     Reporter reporter_;
 };
+
+// Lists are gathered in a vector the parser keeps and then moved into one of
+// exactly their length: one allocation per list instead of one per doubling,
+// and no spare capacity left in the records. `gathered` is left empty, its
+// capacity kept for the next list.
+template <class T>
+std::vector<T> takeExact(std::vector<T>& gathered) {
+    std::vector<T> out(std::make_move_iterator(gathered.begin()), std::make_move_iterator(gathered.end()));
+    gathered.clear();
+    return out;
+}
 
 }  // namespace common

@@ -246,7 +246,7 @@ void DbcParser::nameList(std::vector<std::string>& out) {
             advance();
         }
     }
-    out = takeExact(names_);
+    out = common::takeExact(names_);
 }
 
 // VERSION [string]

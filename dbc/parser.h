@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,21 +102,11 @@ private:
 
     void parseEnvironmentVariable(DbcFile& file);
 
-    // Lists are gathered here and then moved into a vector of exactly their
-    // length: one allocation per list instead of one per doubling, and no
-    // spare capacity kept in the records. Each serves one nesting level.
+    // Lists gathered for common::takeExact, one per nesting level.
     std::vector<Signal> signals_;
     std::vector<std::string> names_;
     std::vector<ValueDescription> descriptions_;
 };
 
-// Moves the gathered elements into a vector of their exact length and leaves
-// `gathered` empty, its capacity kept for the next list.
-template <class T>
-std::vector<T> takeExact(std::vector<T>& gathered) {
-    std::vector<T> out(std::make_move_iterator(gathered.begin()), std::make_move_iterator(gathered.end()));
-    gathered.clear();
-    return out;
-}
 
 }  // namespace dbc

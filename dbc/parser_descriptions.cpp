@@ -21,7 +21,7 @@ void DbcParser::valueDescriptions(std::vector<ValueDescription>& out) {
         optionalString(description.description);
         descriptions_.push_back(std::move(description));
     }
-    out = takeExact(descriptions_);
+    out = common::takeExact(descriptions_);
 }
 
 // VAL_TABLE_ [name] {number [string]} ';'

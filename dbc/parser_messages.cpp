@@ -39,7 +39,7 @@ void DbcParser::parseMessage(DbcFile& file) {
     optionalInt32(message.size);
     optionalIdentifier(message.transmitter);
     while (at(TokenType::SG_)) signals_.push_back(parseSignal());
-    message.signals = takeExact(signals_);
+    message.signals = common::takeExact(signals_);
     file.messages.push_back(std::move(message));
 }
 

@@ -87,6 +87,11 @@ private:
     std::optional<std::string> closingText();
     NcfStatusManagement status_management();
 
+    // Lists gathered for common::takeExact, one per nesting level.
+    std::vector<NcfSingleFrame> frames_;
+    std::vector<NcfSignalDef> signals_;
+    std::vector<NcfEncodingEntry> encodings_;
+    std::vector<NcfEncodingValue> values_;
 };
 
 // The ENTER and EXIT trace lines of a rule.

@@ -10,7 +10,8 @@ std::vector<NcfEncodingEntry> NcfParser::encoding_definition() {
     std::vector<NcfEncodingEntry> encodings;
     expect(TokenType::encoding);
     expect(TokenType::LeftBrace);
-    while (at(TokenType::Identifier)) encodings.push_back(encoding_entry());
+    while (at(TokenType::Identifier)) encodings_.push_back(encoding_entry());
+    encodings = common::takeExact(encodings_);
     expect(TokenType::RightBrace);
     return encodings;
 }
@@ -29,7 +30,8 @@ NcfEncodingEntry NcfParser::encoding_entry() {
     NcfEncodingEntry entry;
     entry.name = takeText();
     expect(TokenType::LeftBrace);
-    while (startsEncodingValue(current_.type)) entry.values.push_back(encoding_value());
+    while (startsEncodingValue(current_.type)) values_.push_back(encoding_value());
+    entry.values = common::takeExact(values_);
     expect(TokenType::RightBrace);
     return entry;
 }

@@ -8,7 +8,8 @@ std::vector<NcfSingleFrame> NcfParser::frame_definition() {
     std::vector<NcfSingleFrame> frames;
     expect(TokenType::frames);
     expect(TokenType::LeftBrace);
-    while (at(TokenType::publish) || at(TokenType::subscribe)) frames.push_back(single_frame());
+    while (at(TokenType::publish) || at(TokenType::subscribe)) frames_.push_back(single_frame());
+    frames = common::takeExact(frames_);
     expect(TokenType::RightBrace);
     return frames;
 }
@@ -62,7 +63,8 @@ std::vector<NcfSignalDef> NcfParser::signal_definition() {
     std::vector<NcfSignalDef> signals;
     expect(TokenType::signals);
     expect(TokenType::LeftBrace);
-    while (at(TokenType::Identifier)) signals.push_back(signal_entry());
+    while (at(TokenType::Identifier)) signals_.push_back(signal_entry());
+    signals = common::takeExact(signals_);
     expect(TokenType::RightBrace);
     return signals;
 }
