@@ -91,32 +91,34 @@ DbcLexer::DbcLexer(const std::string& filename, std::string content)
       end_(content_.data() + content_.size()),
       lineStart_(content_.data()) {}
 
-Token DbcLexer::nextToken() {
+void DbcLexer::next(Token& token) {
     const char* const p = skipBlanksAndComments(cursor_);
     if (p == end_) {
         cursor_ = p;
-        return Token{TokenType::EndOfFile, kEndOfFileText, line_, columnOf(p)};
+        token = Token{TokenType::EndOfFile, kEndOfFileText, line_, columnOf(p)};
+        return;
     }
     const auto byte = static_cast<unsigned char>(*p);
     switch (kBytes.startOf[byte]) {
         case Start::Quote:
-            return cutString(p);
+            return cutString(p, token);
         case Start::Digit:
-            return cutNumber(p);
+            return cutNumber(p, token);
         case Start::Letter:
-            return cutWord(p);
+            return cutWord(p, token);
         case Start::Sign:
         case Start::Dot:
             // A sign or a point directly before a digit starts a number;
             // alone, a sign is Plus or Minus and a point is Unknown.
-            if (isDigit(p[1])) return cutNumber(p);
-            return cutByte(p, kBytes.byteKind[byte]);
+            if (isDigit(p[1])) return cutNumber(p, token);
+            break;
         case Start::Byte:
             break;
     }
     // Punctuation, or an Unknown token for any other byte: '=', '{', a lone
     // '/', a byte of a multi-byte character, ...
-    return cutByte(p, kBytes.byteKind[byte]);
+    cursor_ = p + 1;
+    token = Token{kBytes.byteKind[byte], std::string_view(p, 1), line_, columnOf(p)};
 }
 
 // Blanks, line ends and both kinds of comment. A carriage return takes no
@@ -156,18 +158,15 @@ const char* DbcLexer::skipBlanksAndComments(const char* p) {
     }
 }
 
-Token DbcLexer::cutByte(const char* p, TokenType type) {
-    cursor_ = p + 1;
-    return Token{type, std::string_view(p, 1), line_, columnOf(p)};
-}
-
 // The text between the quotes, escapes kept raw: a backslash and the byte
 // after it are both kept, and a quote there does not end the string. A string
 // still open at the end of the input is reported at its opening quote and
 // returned with everything up to the end.
-Token DbcLexer::cutString(const char* p) {
+void DbcLexer::cutString(const char* p, Token& token) {
     const char* const end = end_;
-    Token token{TokenType::StringLiteral, {}, line_, columnOf(p)};
+    token.type = TokenType::StringLiteral;
+    token.line = line_;
+    token.column = columnOf(p);
     const char* const start = ++p;
     for (;;) {
         // Ordinary bytes in one run; the NUL after the text stops it too.
@@ -192,13 +191,12 @@ Token DbcLexer::cutString(const char* p) {
         ++p;
     }
     cursor_ = p;
-    return token;
 }
 
 // [sign] then digits, at most one '.', and exponents (e or E, an optional
 // sign, at least one digit), in any order: "1e5.5" is one number. A float is a
 // number with a '.' or an exponent.
-Token DbcLexer::cutNumber(const char* p) {
+void DbcLexer::cutNumber(const char* p, Token& token) {
     const char* const start = p;
     if (*p == '+' || *p == '-') ++p;
     bool dot = false;
@@ -222,13 +220,13 @@ Token DbcLexer::cutNumber(const char* p) {
         break;
     }
     cursor_ = p;
-    return Token{dot || exponent ? TokenType::FloatLiteral : TokenType::IntegerLiteral,
-                 std::string_view(start, static_cast<std::size_t>(p - start)), line_, columnOf(start)};
+    token = Token{dot || exponent ? TokenType::FloatLiteral : TokenType::IntegerLiteral,
+                  std::string_view(start, static_cast<std::size_t>(p - start)), line_, columnOf(start)};
 }
 
 // Letters, digits and underscores; a word is looked up as a keyword only when
 // it is made of capitals and underscores alone.
-Token DbcLexer::cutWord(const char* p) {
+void DbcLexer::cutWord(const char* p, Token& token) {
     const char* const start = p;
     unsigned char allKeywordBytes = kKeywordByte;
     for (;; ++p) {
@@ -238,7 +236,7 @@ Token DbcLexer::cutWord(const char* p) {
     }
     const std::string_view word(start, static_cast<std::size_t>(p - start));
     cursor_ = p;
-    return Token{allKeywordBytes != 0 ? kKeywords.find(word) : TokenType::Identifier, word, line_, columnOf(start)};
+    token = Token{allKeywordBytes != 0 ? kKeywords.find(word) : TokenType::Identifier, word, line_, columnOf(start)};
 }
 
 }  // namespace dbc

@@ -84,23 +84,27 @@ public:
 
     // The next token; EndOfFile again and again once the input is used up.
     // The token's text views the input and stays valid as long as the lexer.
-    Token nextToken();
-    // The same, written over the parser's current token.
-    void next(Token& token) { token = nextToken(); }
+    Token nextToken() {
+        Token token;
+        next(token);
+        return token;
+    }
+    // nextToken() written over `token`, for a parser that keeps its current
+    // token: no copy per token.
+    void next(Token& token);
 
     // Problems found while cutting: only "Unterminated string literal".
     const std::vector<common::Diagnostic>& diagnostics() const { return diagnostics_; }
 
 private:
-    // Each step takes the position of its first byte and returns the token
-    // (or the position) after it. Columns are not counted byte by byte: the
+    // Each step takes the position of its first byte and cuts the token (or
+    // returns the position) after it. Columns are not counted byte by byte: the
     // column of a byte is its distance from lineStart_, which a line feed
     // resets and a carriage return (which takes no column) moves on by one.
     const char* skipBlanksAndComments(const char* p);
-    Token cutString(const char* p);
-    Token cutNumber(const char* p);
-    Token cutWord(const char* p);
-    Token cutByte(const char* p, TokenType type);
+    void cutString(const char* p, Token& token);
+    void cutNumber(const char* p, Token& token);
+    void cutWord(const char* p, Token& token);
     std::uint64_t columnOf(const char* p) const { return static_cast<std::uint64_t>(p - lineStart_) + 1; }
 
     std::string content_;
