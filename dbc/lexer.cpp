@@ -84,13 +84,6 @@ constexpr std::string_view kEndOfFileText = "<EOF>";
 
 TokenType keywordKind(std::string_view word) { return word.empty() ? TokenType::Identifier : kKeywords.find(word); }
 
-DbcLexer::DbcLexer(const std::string& filename, std::string content)
-    : content_(common::loadText(filename, std::move(content))),
-      filename_(filename),
-      cursor_(content_.data()),
-      end_(content_.data() + content_.size()),
-      lineStart_(content_.data()) {}
-
 void DbcLexer::next(Token& token) {
     const char* const p = skipBlanksAndComments(cursor_);
     if (p == end_) {
@@ -178,8 +171,7 @@ void DbcLexer::cutString(const char* p, Token& token) {
             break;
         }
         if (p == end) {
-            diagnostics_.push_back(common::Diagnostic{common::Diagnostic::Severity::Error, filename_, token.line,
-                                                      token.column, "Unterminated string literal"});
+            reportUnterminatedString(token.line, token.column);
             token.text = std::string_view(start, static_cast<std::size_t>(end - start));
             break;
         }

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/diagnostic.h"
+#include "common/text_scanner.h"
 
 namespace dbc {
 
@@ -71,16 +73,12 @@ inline bool isKeyword(TokenType type) { return type >= TokenType::VERSION; }
 // The word's keyword kind, or Identifier. Exact and case-sensitive.
 TokenType keywordKind(std::string_view word);
 
-class DbcLexer {
+class DbcLexer : public common::TextScanner {
 public:
     // Takes `content` when it is not empty, otherwise reads the named file
     // whole; throws std::runtime_error("Cannot open file " + filename) when
     // that file cannot be read.
-    DbcLexer(const std::string& filename, std::string content);
-
-    // The scan positions point into the lexer's own text.
-    DbcLexer(const DbcLexer&) = delete;
-    DbcLexer& operator=(const DbcLexer&) = delete;
+    DbcLexer(const std::string& filename, std::string content) : TextScanner(filename, std::move(content)) {}
 
     // The next token; EndOfFile again and again once the input is used up.
     // The token's text views the input and stays valid as long as the lexer.
@@ -93,27 +91,13 @@ public:
     // token: no copy per token.
     void next(Token& token);
 
-    // Problems found while cutting: only "Unterminated string literal".
-    const std::vector<common::Diagnostic>& diagnostics() const { return diagnostics_; }
-
 private:
     // Each step takes the position of its first byte and cuts the token (or
-    // returns the position) after it. Columns are not counted byte by byte: the
-    // column of a byte is its distance from lineStart_, which a line feed
-    // resets and a carriage return (which takes no column) moves on by one.
+    // returns the position) after it.
     const char* skipBlanksAndComments(const char* p);
     void cutString(const char* p, Token& token);
     void cutNumber(const char* p, Token& token);
     void cutWord(const char* p, Token& token);
-    std::uint64_t columnOf(const char* p) const { return static_cast<std::uint64_t>(p - lineStart_) + 1; }
-
-    std::string content_;
-    std::string filename_;
-    const char* cursor_;     // the next unread byte
-    const char* end_;        // one past the last byte
-    const char* lineStart_;  // where column 1 of the current line is
-    std::uint64_t line_ = 1;
-    std::vector<common::Diagnostic> diagnostics_;
 };
 
 }  // namespace dbc

@@ -206,12 +206,7 @@ double toDouble(std::string_view text) {
     return common::parseDouble(text, value) ? value : 0.0;
 }
 
-NcfLexer::NcfLexer(const std::string& filename, std::string content)
-    : content_(common::loadText(filename, std::move(content))),
-      filename_(filename),
-      cursor_(content_.data()),
-      end_(content_.data() + content_.size()),
-      lineStart_(content_.data()) {
+NcfLexer::NcfLexer(const std::string& filename, std::string content) : TextScanner(filename, std::move(content)) {
     if (content_.size() > 2 && content_.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         cursor_ += 3;
         lineStart_ += 3;
@@ -373,8 +368,7 @@ void NcfLexer::cutString(const char* p, Token& token) {
         }
     }
     cursor_ = end;
-    diagnostics_.push_back(common::Diagnostic{common::Diagnostic::Severity::Error, filename_, line, column,
-                                              "Unterminated string literal"});
+    reportUnterminatedString(line, column);
     token = Token{TokenType::StringLiteral, stringText(start, end, bytes & 0x80), line, column};
 }
 

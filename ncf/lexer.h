@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/diagnostic.h"
+#include "common/text_scanner.h"
 
 namespace ncf {
 
@@ -101,16 +102,12 @@ std::int32_t toInt32(std::string_view text);
 // underflow.
 double toDouble(std::string_view text);
 
-class NcfLexer {
+class NcfLexer : public common::TextScanner {
 public:
     // Takes `content` when it is not empty, otherwise reads the named file
     // whole; throws std::runtime_error("Cannot open file " + filename) when
     // that file cannot be read. A UTF-8 byte order mark is skipped.
     NcfLexer(const std::string& filename, std::string content);
-
-    // Tokens view the lexer's own storage.
-    NcfLexer(const NcfLexer&) = delete;
-    NcfLexer& operator=(const NcfLexer&) = delete;
 
     // The next token; EndOfFile again and again once the input is used up.
     // The text views the input, or for a string literal that had to be
@@ -126,16 +123,9 @@ public:
     // token in place.
     void next(Token& token);
 
-    // Problems found while cutting: only "Unterminated string literal".
-    const std::vector<common::Diagnostic>& diagnostics() const { return diagnostics_; }
-
 private:
     // Each step takes the position of its first byte and cuts the token (or
-    // returns the position) after it. Columns are not counted byte by byte: the
-    // column of a byte is its distance from lineStart_, which a line feed
-    // resets and a byte that takes no column (a carriage return between
-    // tokens, the bytes of a line comment) moves on. The scans may read the
-    // NUL that std::string keeps after the last byte, and stop there.
+    // returns the position) after it.
     const char* skipBlanksAndComments(const char* p);
     void cutString(const char* p, Token& token);
     std::string_view stringText(const char* start, const char* end, bool reencode);
@@ -143,15 +133,7 @@ private:
     void cutNumber(const char* p, Token& token);
     void cutWord(const char* p, Token& token);
     void cutByte(const char* p, TokenType type, Token& token);
-    std::uint64_t columnOf(const char* p) const { return static_cast<std::uint64_t>(p - lineStart_) + 1; }
 
-    std::string content_;
-    std::string filename_;
-    const char* cursor_;     // the next unread byte
-    const char* end_;        // one past the last byte
-    const char* lineStart_;  // where column 1 of the current line is
-    std::uint64_t line_ = 1;
-    std::vector<common::Diagnostic> diagnostics_;
     std::string buffer_;  // the text of the last re-encoded string literal
 };
 
