@@ -35,20 +35,18 @@ bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads the magnitude; false when there is no digit or it exceeds `limit`.
 bool readMagnitude(std::string_view text, std::size_t i, int base, std::uint64_t limit, std::uint64_t& magnitude) {
-    if (base == 10) {
-        // Fewer than 20 decimal digits cannot wrap 64 bits: the usual short
-        // number needs no overflow test per digit.
-        std::uint64_t value = 0;
-        std::size_t j = i;
-        while (j < text.size() && j - i < 19 && isDecimalDigit(text[j])) {
-            value = value * 10 + static_cast<std::uint64_t>(text[j] - '0');
-            ++j;
-        }
-        if (j - i < 19) {
-            if (j == i || value > limit) return false;
-            magnitude = value;
-            return true;
-        }
+    // Fewer than 20 decimal or 16 hexadecimal digits cannot wrap 64 bits: the
+    // usual short number needs no overflow test per digit.
+    const std::size_t safeDigits = base == 10 ? 19 : 15;
+    std::uint64_t value = 0;
+    std::size_t j = i;
+    for (int digit = 0; j < text.size() && j - i < safeDigits && (digit = digitValue(text[j], base)) >= 0; ++j) {
+        value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
+    }
+    if (j - i < safeDigits) {
+        if (j == i || value > limit) return false;
+        magnitude = value;
+        return true;
     }
     const auto b = static_cast<std::uint64_t>(base);
     const std::uint64_t cutoff = limit / b;

@@ -82,8 +82,6 @@ constexpr std::string_view kEndOfFileText = "<EOF>";
 
 }  // namespace
 
-TokenType keywordKind(std::string_view word) { return word.empty() ? TokenType::Identifier : kKeywords.find(word); }
-
 void DbcLexer::next(Token& token) {
     const char* const p = skipBlanksAndComments(cursor_);
     if (p == end_) {

@@ -70,9 +70,6 @@ using Token = common::BasicToken<TokenType>;
 
 inline bool isKeyword(TokenType type) { return type >= TokenType::VERSION; }
 
-// The word's keyword kind, or Identifier. Exact and case-sensitive.
-TokenType keywordKind(std::string_view word);
-
 class DbcLexer : public common::TextScanner {
 public:
     // Takes `content` when it is not empty, otherwise reads the named file

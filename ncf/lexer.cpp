@@ -167,27 +167,9 @@ std::string_view spellingOf(TokenType type) { return kSpellings[static_cast<std:
 
 std::int32_t toInt32(std::string_view text) {
     int base = 10;
-    std::size_t maxShortDigits = 9;
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         base = 16;
-        maxShortDigits = 7;
         text.remove_prefix(2);
-    }
-    // Nine decimal or seven hexadecimal digits always fit, and nearly every
-    // value in a file is that short: those are read right here. Longer texts,
-    // and texts that are not all digits, take the general conversion.
-    const bool negative = !text.empty() && text[0] == '-';
-    const std::size_t first = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
-    if (text.size() > first && text.size() - first <= maxShortDigits) {
-        std::int32_t value = 0;
-        std::size_t i = first;
-        for (; i < text.size(); ++i) {
-            const char c = text[i];
-            if (isDigit(c)) value = value * base + (c - '0');
-            else if (base == 16 && isHexDigit(c)) value = value * 16 + ((c | 0x20) - 'a' + 10);
-            else break;
-        }
-        if (i == text.size()) return negative ? -value : value;
     }
     std::int64_t value = 0;
     if (!common::parseInt64(text, base, value)) return 0;
