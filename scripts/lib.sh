@@ -19,6 +19,10 @@ SID_PACKAGES="python3 python3-dev python3-venv python3-pip pybind11-dev python3-
 python3-pytest python3-hypothesis python3-scikit-build-core g++ cmake ninja-build googletest libgtest-dev \
 clang libclang-rt-dev valgrind python3-mypy python3-cantools python3-canmatrix"
 
+# Where the built modules and the busdb package are found: the build folder
+# first (tamsil, ferrow, and busdb's native parts), then the work tree (busdb).
+python_path() { printf '%s:%s' "$BUILD_DIR/python" "$TOP"; }
+
 say() { printf '%s\n' "$*"; }
 die() { printf 'error: %s\n' "$*" >&2; exit 1; }
 
