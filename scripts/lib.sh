@@ -3,15 +3,20 @@
 # The modules target CPython 3.14. When the machine has a python3.14 with
 # everything the build needs, it is used as it is ("host" mode). Otherwise the
 # toolchain lives in a Debian sid root kept outside the work tree, and every
-# command runs there through chroot in a private mount namespace, with the work
-# tree, ../shared beside it and the temporary folder bound at the same paths,
-# so those paths and a working directory among them mean the same inside.
+# command runs there through chroot in a private mount namespace. The root
+# brings its own system folders (/bin, /boot, /etc, /lib*, /sbin, /usr, /var,
+# with /dev and /proc of the host); every other top-level folder of the
+# host (/root, /home, /tmp, /work, /mnt, /srv, /opt, ...) is bound at the same
+# path, so a path the user passes, and the working directory, mean the same
+# inside as outside. Only files under the system folders are the root's own.
 
 TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 SHARED=$(dirname "$TOP")/shared
 SID_ROOT=/opt/tamsil-ferrow/sid
 BUILD_DIR=${TF_BUILD_DIR:-$TOP/build}
 TMP_DIR=${TMPDIR:-/tmp}
+# Parallel build and test jobs: the machine's core count unless TF_JOBS says otherwise.
+JOBS=${TF_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # Packages the sid root needs; the first line is what the build and the tests
 # need, the rest serves fuzzing, leak checks, stub checks and the peer benchmarks.
@@ -56,10 +61,25 @@ in_env() {
         set -e
         root=$1 top=$2 shared=$3 tmp=$4 cwd=$5
         shift 5
+        # Top-level folders first: the binds below land inside the root only.
+        for d in /*; do
+            [ -d "$d" ] && [ ! -L "$d" ] || continue
+            case $d in
+            /bin | /boot | /dev | /etc | /lib | /lib32 | /lib64 | /libx32 | /proc | /run | /sbin | /sys | /usr | /var) continue ;;
+            esac
+            mkdir -p "$root$d"
+            mount --rbind "$d" "$root$d"
+        done
         mount --rbind /proc "$root/proc"
         mount --rbind /dev "$root/dev"
+        # The work tree, ../shared and the temporary folder also when they sit
+        # under a system folder.
         for d in "$top" "$shared" "$tmp"; do
             [ -d "$d" ] || continue
+            case $d in
+            /bin/* | /boot/* | /etc/* | /lib*/* | /run/* | /sbin/* | /usr/* | /var/*) ;;
+            *) continue ;;
+            esac
             mkdir -p "$root$d"
             mount --bind "$d" "$root$d"
         done
