@@ -57,7 +57,7 @@ inline std::string diagnosticText(const Diagnostic& d) {
     std::string out = "Diagnostic(severity=";
     appendPythonRepr(out, py::cast(d.severity));
     out += ", file='";
-    out += d.file;
+    out += d.file.str();
     out += "', line=";
     out += std::to_string(d.line);
     out += ", column=";
@@ -84,18 +84,18 @@ void defStrictEquality(py::enum_<Enum>& cls) {
                          py::name("__ne__"), py::is_method(cls), py::arg("other"), py::pos_only());
 }
 
-// The only error the readers raise is "Cannot open file " + the name as
-// given, and a name passed as bytes need not be UTF-8. Its undecodable bytes
-// reach Python as surrogate escapes, as os.fsdecode shows such names, so the
-// RuntimeError stays a RuntimeError instead of a UnicodeDecodeError.
+// The only error the readers raise is OpenError, "Cannot open file " + the
+// name as given, and a name passed as bytes need not be UTF-8. Its
+// undecodable bytes reach Python as surrogate escapes, as os.fsdecode shows
+// such names, so the RuntimeError stays a RuntimeError instead of a
+// UnicodeDecodeError. The text comes from message(), since what() ends at a
+// NUL byte in the name.
 inline void translateOpenErrors() {
     py::register_local_exception_translator([](std::exception_ptr error) {
         try {
             std::rethrow_exception(error);
-        } catch (const py::builtin_exception&) {
-            throw;
-        } catch (const std::runtime_error& e) {
-            const std::string_view message = e.what();
+        } catch (const OpenError& e) {
+            const std::string& message = e.message();
             const auto text = py::reinterpret_steal<py::object>(
                 PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "surrogateescape"));
             if (text) PyErr_SetObject(PyExc_RuntimeError, text.ptr());
@@ -115,7 +115,7 @@ inline void bindDiagnostic(py::module_& m) {
         .export_values();
     defStrictEquality(severity);
     cls.def_readonly("severity", &Diagnostic::severity)
-        .def_readonly("file", &Diagnostic::file)
+        .def_property_readonly("file", [](const Diagnostic& d) -> const std::string& { return d.file.str(); })
         .def_readonly("line", &Diagnostic::line)
         .def_readonly("column", &Diagnostic::column)
         .def_readonly("message", &Diagnostic::message);
