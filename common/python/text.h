@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "common/diagnostic.h"
@@ -102,6 +103,44 @@ inline void translateOpenErrors() {
         }
     });
 }
+
+// How both modules load an object of one of their classes from Python, self
+// above all. pybind11's own loading takes None as a null pointer (a method
+// bound from a member function pointer then runs on nullptr), takes the other
+// module's object of a module-local class through its foreign loader, and
+// allocates an uninitialised C++ object for an instance that __new__ made
+// without __init__, which is then read as a record or a parser. This loading
+// takes an instance of this module's class (or of a Python subclass of it)
+// only, and raises TypeError for one that holds no C++ object. Each module
+// lists its classes in a partial specialisation of type_caster; Diagnostic's
+// follows below.
+template <class T>
+class InstanceCaster : public py::detail::type_caster_base<T> {
+public:
+    bool load(py::handle source, bool convert) {
+        const py::detail::type_info* type = this->typeinfo;
+        if (!type || !source || !PyObject_TypeCheck(source.ptr(), type->type)) return false;
+        const auto held = reinterpret_cast<py::detail::instance*>(source.ptr())->get_value_and_holder(type, false);
+        if (!held.inst) return false;  // not found; a PyObject_TypeCheck match always is
+        if (!held) {
+            throw py::type_error(std::string(Py_TYPE(source.ptr())->tp_name) +
+                                 " object holds no value: it was made by __new__ without __init__");
+        }
+        return py::detail::type_caster_base<T>::load(source, convert);
+    }
+};
+
+template <class T, class... Types>
+constexpr bool isOneOf = (std::is_same_v<T, Types> || ...);
+
+}  // namespace common::python
+
+namespace pybind11::detail {
+template <>
+class type_caster<common::Diagnostic> : public common::python::InstanceCaster<common::Diagnostic> {};
+}  // namespace pybind11::detail
+
+namespace common::python {
 
 // Registers Diagnostic and its Severity. Both modules register the same C++
 // types, so each registers them module-local: tamsil and ferrow can then be

@@ -20,6 +20,18 @@
 
 namespace py = pybind11;
 
+// Every class of the module loads its objects through InstanceCaster, so that
+// no call from Python runs on None or on an object that holds no record.
+namespace pybind11::detail {
+template <class T>
+class type_caster<
+    T, std::enable_if_t<common::python::isOneOf<
+           T, dbc::ValueDescription, dbc::ValueTable, dbc::Signal, dbc::Message, dbc::Comment,
+           dbc::AttributeDefinition, dbc::AttributeValue, dbc::EnvironmentVariable, dbc::SignalGroup,
+           dbc::SignalExtendedValueType, dbc::MessageTransmitter, dbc::DbcFile, dbc::DbcParser>>>
+    : public common::python::InstanceCaster<T> {};
+}  // namespace pybind11::detail
+
 namespace {
 
 using common::python::appendPythonRepr;

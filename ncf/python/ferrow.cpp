@@ -16,6 +16,19 @@
 
 namespace py = pybind11;
 
+// Every class of the module loads its objects through InstanceCaster, so that
+// no call from Python runs on None or on an object that holds no record.
+namespace pybind11::detail {
+template <class T>
+class type_caster<
+    T, std::enable_if_t<common::python::isOneOf<
+           T, ncf::NcfInitValue, ncf::NcfBitrateDefinition, ncf::NcfGeneralDef, ncf::NcfDiagnosticDef,
+           ncf::NcfSignalProperties, ncf::NcfSignalDef, ncf::NcfFrameProperties, ncf::NcfSingleFrame,
+           ncf::NcfLogicalValue, ncf::NcfPhysicalRange, ncf::NcfEncodingValue, ncf::NcfEncodingEntry,
+           ncf::NcfStatusManagement, ncf::NcfNodeDef, ncf::NcfFile, ncf::NcfParser>>>
+    : public common::python::InstanceCaster<T> {};
+}  // namespace pybind11::detail
+
 namespace {
 
 using common::python::appendPythonRepr;
