@@ -43,15 +43,29 @@ inline void appendQuotedList(std::string& out, const std::vector<std::string>& i
     out += ']';
 }
 
-// Gives a record class its text form: __repr__ decodes the text as strict
-// UTF-8, and __str__ is repr() of a copy of the record.
+// "[" + the full text of each element, ", " between them + "]": what repr()
+// of the list of the elements' Python objects gives, without making them.
+template <class Record>
+void appendRecordList(std::string& out, const std::vector<Record>& items, std::string (*text)(const Record&)) {
+    out += '[';
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) out += ", ";
+        out += text(items[i]);
+    }
+    out += ']';
+}
+
+// Gives a record class its text form, the text decoded as strict UTF-8, as
+// both __repr__ and __str__: the two are equal by definition, and str() of a
+// big root must cost no more than repr(), without a copy of the record.
 template <class Record, class Class>
 void defText(Class& cls, std::string (*text)(const Record&)) {
-    cls.def("__repr__", [text](const Record& self) {
+    const auto repr = [text](const Record& self) {
         const std::string bytes = text(self);
         return py::str(bytes.data(), bytes.size());
-    });
-    cls.def("__str__", [](const Record& self) { return py::repr(py::cast(Record(self))); });
+    };
+    cls.def("__repr__", repr);
+    cls.def("__str__", repr);
 }
 
 inline std::string diagnosticText(const Diagnostic& d) {

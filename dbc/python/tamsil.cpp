@@ -37,6 +37,7 @@ namespace {
 using common::python::appendPythonRepr;
 using common::python::appendQuotedList;
 using common::python::appendReal;
+using common::python::appendRecordList;
 using common::python::defText;
 
 // Enumeration fields show Python's repr of the value ("<Type.Generic: 4>"),
@@ -44,17 +45,6 @@ using common::python::defText;
 template <class Enum>
 void appendEnum(std::string& out, Enum value) {
     appendPythonRepr(out, py::cast(value));
-}
-
-// "[" + the full text of each element, ", " between them + "]".
-template <class Record>
-void appendRecordList(std::string& out, const std::vector<Record>& items, std::string (*text)(const Record&)) {
-    out += '[';
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i) out += ", ";
-        out += text(items[i]);
-    }
-    out += ']';
 }
 
 std::string valueDescriptionText(const dbc::ValueDescription& d) {
