@@ -8,10 +8,10 @@ time and memory of the text forms of a large file.
 Every measurement runs in a fresh interpreter (this script started again as a
 worker), like bench/run.py, whose peak-memory helpers it uses.
 
-Part 1, diagnostics: a parser built from a short statement repeated, which
+Diagnostics: a parser built from a short statement repeated, which
 costs one or more diagnostics per repetition; "peak" is the growth of the
 resident peak (VmHWM) over parse() plus get_diagnostics(), from the level after
-the constructor. Part 2, text forms: a generated file; the time of parse(),
+the constructor. Text forms: a generated file; the time of parse(),
 then of repr() and str() of the root it returned, and the growth of the
 resident peak over str().
 """
