@@ -10,11 +10,21 @@
 namespace common {
 
 void Reporter::error(std::uint64_t line, std::uint64_t column, std::string message) {
-    diagnostics_.push_back(Diagnostic{Diagnostic::Severity::Error, filename_, line, column, std::move(message)});
+    if (diagnostics_.size() > kMaxDiagnostics) return;
+    add(Diagnostic{Diagnostic::Severity::Error, filename_, line, column, std::move(message)});
 }
 
 void Reporter::append(const std::vector<Diagnostic>& more) {
-    diagnostics_.insert(diagnostics_.end(), more.begin(), more.end());
+    for (const Diagnostic& diagnostic : more) add(diagnostic);
+}
+
+void Reporter::add(Diagnostic diagnostic) {
+    if (diagnostics_.size() < kMaxDiagnostics) {
+        diagnostics_.push_back(std::move(diagnostic));
+    } else if (diagnostics_.size() == kMaxDiagnostics) {
+        diagnostics_.push_back(Diagnostic{Diagnostic::Severity::Error, filename_, diagnostic.line, diagnostic.column,
+                                          std::string(kTooManyDiagnostics)});
+    }
 }
 
 void Reporter::traceLine(std::string_view label, std::uint64_t line, std::uint64_t column,
@@ -52,7 +62,10 @@ struct FileCloser {
 std::string loadText(const std::string& filename, std::string content) {
     if (!content.empty() || filename.empty()) return content;
 
-    const auto fail = [&] { return std::runtime_error("Cannot open file " + filename); };
+    const auto fail = [&] { return OpenError(filename); };
+    // fopen would stop at a NUL byte and open the file named by what comes
+    // before it; a name holding one names no file.
+    if (filename.find('\0') != std::string::npos) throw fail();
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(filename.c_str(), "rb"));
     if (!file) throw fail();
 

@@ -6,18 +6,40 @@
 // module compiles its own copy of this code.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace common {
 
+// A string that never changes once made, shared by all its copies, so that a
+// copy costs no allocation and cannot throw. It carries the file name of the
+// diagnostics: all diagnostics of one parser share the parser's single copy,
+// because a hostile file can cost a hundred thousand reports, and a long name
+// copied into each would take far more memory than the reports themselves.
+// Converts implicitly from a string, as the field did when it was one.
+class SharedString {
+public:
+    SharedString() : SharedString(std::string()) {}
+    SharedString(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}
+    SharedString(const char* text) : SharedString(std::string(text)) {}
+
+    const std::string& str() const { return *text_; }
+    friend bool operator==(const SharedString& shared, std::string_view text) { return shared.str() == text; }
+
+private:
+    std::shared_ptr<const std::string> text_;
+};
+
 struct Diagnostic {
     enum class Severity : std::int32_t { Error = 0, Warning = 1, Info = 2 };
 
     Severity severity = Severity::Error;
-    std::string file;
+    SharedString file;
     std::uint64_t line = 0;
     std::uint64_t column = 0;
     std::string message;
@@ -37,11 +59,20 @@ struct BasicToken {
 
 // The part of a parser that reports: its file name, its diagnostics list, the
 // trace switch and the trace depth.
+//
+// The list keeps at most kMaxDiagnostics reports. The report after them is
+// replaced by one last Error at its position, with kTooManyDiagnostics as its
+// message, and later reports are dropped; the parse itself goes on unchanged.
+// A few megabytes of hostile text can cost millions of reports, while real
+// files have a few dozen at most.
 class Reporter {
 public:
+    static constexpr std::size_t kMaxDiagnostics = 100000;
+    static constexpr std::string_view kTooManyDiagnostics = "Too many problems; further problems are not reported";
+
     explicit Reporter(std::string filename) : filename_(std::move(filename)) {}
 
-    const std::string& filename() const { return filename_; }
+    const std::string& filename() const { return filename_.str(); }
     const std::vector<Diagnostic>& diagnostics() const { return diagnostics_; }
 
     // Appends an Error at the given position (always the current token's).
@@ -70,8 +101,9 @@ public:
 
 private:
     void traceEnter(std::string_view rule, std::uint64_t line, std::uint64_t column, std::string_view text) const;
+    void add(Diagnostic diagnostic);
 
-    std::string filename_;
+    SharedString filename_;
     std::vector<Diagnostic> diagnostics_;
     bool trace_ = false;
     std::int32_t depth_ = 0;
@@ -98,9 +130,22 @@ private:
     Parser& parser_;
 };
 
+// What loadText throws for a file it cannot read: a std::runtime_error whose
+// text is "Cannot open file " + the name. what() ends at the first NUL byte,
+// which the name may hold, so message() gives the whole text.
+class OpenError : public std::runtime_error {
+public:
+    explicit OpenError(const std::string& filename)
+        : std::runtime_error("Cannot open file " + filename), message_("Cannot open file " + filename) {}
+    const std::string& message() const { return message_.str(); }
+
+private:
+    SharedString message_;
+};
+
 // Reads the text a lexer works on: `content` when it is not empty, otherwise
 // the whole named file as bytes, otherwise nothing. A file that cannot be
-// opened or read throws std::runtime_error("Cannot open file " + filename).
+// opened or read, or a name holding a NUL byte, throws OpenError.
 std::string loadText(const std::string& filename, std::string content);
 
 }  // namespace common

@@ -25,6 +25,14 @@ std::size_t childCount(const ncf::NcfFile& file) {
     return frames;
 }
 
+// The functions callgrind collects in: profile.sh switches collection on at
+// their exact names. LTO inlines parse() into its caller, so there may be no
+// function parse() to name, and a pattern such as "dbc::DbcParser::parse*"
+// also matches the rules parseMessage, parseSignal, ..., whose entries switch
+// the collection off again. noipa keeps them whole, under their own names.
+__attribute__((noipa)) dbc::DbcFile profiledParse(dbc::DbcParser& parser) { return parser.parse(); }
+__attribute__((noipa)) ncf::NcfFile profiledParse(ncf::NcfParser& parser) { return parser.parse(); }
+
 // Best parse() time of `runs`, each on a fresh parser; prints what the first
 // parse found.
 template <class Parser>
@@ -33,7 +41,7 @@ double bestParse(const std::string& text, int runs) {
     for (int i = 0; i < runs; ++i) {
         Parser parser("", text);
         const auto start = std::chrono::steady_clock::now();
-        const auto file = parser.parse();
+        const auto file = profiledParse(parser);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         if (took.count() < best) best = took.count();
         if (i == 0) {

@@ -21,10 +21,16 @@ for kind in dbc ncf; do
     in_env python3 "$TOP/bench/generate.py" "$kind" --size-mb "$size" -o "$out/input.$kind" 2>/dev/null
     say "== $kind, ${size} MB, native timing"
     in_env "$out/profile" "$kind" "$out/input.$kind" 5
-    parser=$([ $kind = dbc ] && echo "dbc::DbcParser::parse*" || echo "ncf::NcfParser::parse*")
-    say "== $kind, callgrind: instructions inside $parser only, by function (self cost)"
-    in_env valgrind --tool=callgrind --toggle-collect="$parser" --callgrind-out-file="$out/callgrind.$kind" \
-        "$out/profile" "$kind" "$out/input.$kind" 1 2>&1 | grep -E "Collected" || true
+    # The driver's one call of parse(), by its exact name (see profile.cpp).
+    entry=$([ $kind = dbc ] && echo "dbc::DbcParser" || echo "ncf::NcfParser")
+    entry="(anonymous namespace)::profiledParse($entry&)"
+    say "== $kind, callgrind: instructions inside $entry only, by function (self cost)"
+    collected=$(in_env valgrind --tool=callgrind --toggle-collect="$entry" \
+        --callgrind-out-file="$out/callgrind.$kind" "$out/profile" "$kind" "$out/input.$kind" 1 2>&1 |
+        sed -nE 's/.*Collected : ([0-9]+).*/\1/p')
+    bytes=$(stat -c %s "$out/input.$kind")
+    [ "${collected:-0}" -gt 0 ] || die "callgrind collected nothing inside $entry"
+    say "$collected instructions, $(awk -v i="$collected" -v b="$bytes" 'BEGIN { printf "%.1f", i / b }') per byte"
     for inclusive in no yes; do
         in_env callgrind_annotate --inclusive=$inclusive "$out/callgrind.$kind" >"$out/annotate.$kind.$inclusive.txt" \
             2>/dev/null || true

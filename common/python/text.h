@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "common/diagnostic.h"
@@ -42,22 +43,36 @@ inline void appendQuotedList(std::string& out, const std::vector<std::string>& i
     out += ']';
 }
 
-// Gives a record class its text form: __repr__ decodes the text as strict
-// UTF-8, and __str__ is repr() of a copy of the record.
+// "[" + the full text of each element, ", " between them + "]": what repr()
+// of the list of the elements' Python objects gives, without making them.
+template <class Record>
+void appendRecordList(std::string& out, const std::vector<Record>& items, std::string (*text)(const Record&)) {
+    out += '[';
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) out += ", ";
+        out += text(items[i]);
+    }
+    out += ']';
+}
+
+// Gives a record class its text form, the text decoded as strict UTF-8, as
+// both __repr__ and __str__: the two are equal by definition, and str() of a
+// big root must cost no more than repr(), without a copy of the record.
 template <class Record, class Class>
 void defText(Class& cls, std::string (*text)(const Record&)) {
-    cls.def("__repr__", [text](const Record& self) {
+    const auto repr = [text](const Record& self) {
         const std::string bytes = text(self);
         return py::str(bytes.data(), bytes.size());
-    });
-    cls.def("__str__", [](const Record& self) { return py::repr(py::cast(Record(self))); });
+    };
+    cls.def("__repr__", repr);
+    cls.def("__str__", repr);
 }
 
 inline std::string diagnosticText(const Diagnostic& d) {
     std::string out = "Diagnostic(severity=";
     appendPythonRepr(out, py::cast(d.severity));
     out += ", file='";
-    out += d.file;
+    out += d.file.str();
     out += "', line=";
     out += std::to_string(d.line);
     out += ", column=";
@@ -84,24 +99,62 @@ void defStrictEquality(py::enum_<Enum>& cls) {
                          py::name("__ne__"), py::is_method(cls), py::arg("other"), py::pos_only());
 }
 
-// The only error the readers raise is "Cannot open file " + the name as
-// given, and a name passed as bytes need not be UTF-8. Its undecodable bytes
-// reach Python as surrogate escapes, as os.fsdecode shows such names, so the
-// RuntimeError stays a RuntimeError instead of a UnicodeDecodeError.
+// The only error the readers raise is OpenError, "Cannot open file " + the
+// name as given, and a name passed as bytes need not be UTF-8. Its
+// undecodable bytes reach Python as surrogate escapes, as os.fsdecode shows
+// such names, so the RuntimeError stays a RuntimeError instead of a
+// UnicodeDecodeError. The text comes from message(), since what() ends at a
+// NUL byte in the name.
 inline void translateOpenErrors() {
     py::register_local_exception_translator([](std::exception_ptr error) {
         try {
             std::rethrow_exception(error);
-        } catch (const py::builtin_exception&) {
-            throw;
-        } catch (const std::runtime_error& e) {
-            const std::string_view message = e.what();
+        } catch (const OpenError& e) {
+            const std::string& message = e.message();
             const auto text = py::reinterpret_steal<py::object>(
                 PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "surrogateescape"));
             if (text) PyErr_SetObject(PyExc_RuntimeError, text.ptr());
         }
     });
 }
+
+// How both modules load an object of one of their classes from Python, self
+// above all. pybind11's own loading takes None as a null pointer (a method
+// bound from a member function pointer then runs on nullptr), takes the other
+// module's object of a module-local class through its foreign loader, and
+// allocates an uninitialised C++ object for an instance that __new__ made
+// without __init__, which is then read as a record or a parser. This loading
+// takes an instance of this module's class (or of a Python subclass of it)
+// only, and raises TypeError for one that holds no C++ object. Each module
+// lists its classes in a partial specialisation of type_caster; Diagnostic's
+// follows below.
+template <class T>
+class InstanceCaster : public py::detail::type_caster_base<T> {
+public:
+    bool load(py::handle source, bool convert) {
+        const py::detail::type_info* type = this->typeinfo;
+        if (!type || !source || !PyObject_TypeCheck(source.ptr(), type->type)) return false;
+        const auto held = reinterpret_cast<py::detail::instance*>(source.ptr())->get_value_and_holder(type, false);
+        if (!held.inst) return false;  // not found; a PyObject_TypeCheck match always is
+        if (!held) {
+            throw py::type_error(std::string(Py_TYPE(source.ptr())->tp_name) +
+                                 " object holds no value: it was made by __new__ without __init__");
+        }
+        return py::detail::type_caster_base<T>::load(source, convert);
+    }
+};
+
+template <class T, class... Types>
+constexpr bool isOneOf = (std::is_same_v<T, Types> || ...);
+
+}  // namespace common::python
+
+namespace pybind11::detail {
+template <>
+class type_caster<common::Diagnostic> : public common::python::InstanceCaster<common::Diagnostic> {};
+}  // namespace pybind11::detail
+
+namespace common::python {
 
 // Registers Diagnostic and its Severity. Both modules register the same C++
 // types, so each registers them module-local: tamsil and ferrow can then be
@@ -115,7 +168,7 @@ inline void bindDiagnostic(py::module_& m) {
         .export_values();
     defStrictEquality(severity);
     cls.def_readonly("severity", &Diagnostic::severity)
-        .def_readonly("file", &Diagnostic::file)
+        .def_property_readonly("file", [](const Diagnostic& d) -> const std::string& { return d.file.str(); })
         .def_readonly("line", &Diagnostic::line)
         .def_readonly("column", &Diagnostic::column)
         .def_readonly("message", &Diagnostic::message);

@@ -42,6 +42,40 @@ TEST(Reporter, ErrorsCarryTheFileNameAndComeInOrder) {
     EXPECT_TRUE(reporter.diagnostics().empty());
 }
 
+// A long name is held once, however many reports carry it.
+TEST(Reporter, DiagnosticsShareTheFileName) {
+    Reporter reporter(std::string(4000, 'd'));
+    reporter.error(1, 1, "a");
+    reporter.error(1, 2, "b");
+    const Diagnostic copy = reporter.diagnostics()[1];
+    EXPECT_EQ(&reporter.diagnostics()[0].file.str(), &reporter.filename());
+    EXPECT_EQ(&copy.file.str(), &reporter.filename());
+    EXPECT_EQ(copy.file, std::string(4000, 'd'));
+}
+
+// The lexer's reports, appended last, count towards the limit too: the first
+// report past it becomes the last one, and later ones are dropped.
+TEST(Reporter, StopsAtTheLimitWithOneLastReport) {
+    Reporter reporter("net.dbc");
+    for (std::uint64_t column = 1; column < Reporter::kMaxDiagnostics; ++column) reporter.error(1, column, "bad");
+    reporter.append({Diagnostic{Diagnostic::Severity::Error, "net.dbc", 5, 1, "kept"},
+                     Diagnostic{Diagnostic::Severity::Error, "net.dbc", 6, 2, "replaced"},
+                     Diagnostic{Diagnostic::Severity::Error, "net.dbc", 7, 3, "dropped"}});
+    reporter.error(8, 1, "dropped");
+    const auto& list = reporter.diagnostics();
+    ASSERT_EQ(list.size(), Reporter::kMaxDiagnostics + 1);
+    EXPECT_EQ(list[Reporter::kMaxDiagnostics - 1].message, "kept");
+    const Diagnostic& last = list.back();
+    EXPECT_EQ(last.severity, Diagnostic::Severity::Error);
+    EXPECT_EQ(last.file, "net.dbc");
+    EXPECT_EQ(last.line, 6u);
+    EXPECT_EQ(last.column, 2u);
+    EXPECT_EQ(last.message, "Too many problems; further problems are not reported");
+    reporter.clear();
+    reporter.error(1, 1, "next parse");
+    EXPECT_EQ(reporter.diagnostics().size(), 1u);
+}
+
 TEST(Reporter, SeverityNumbers) {
     EXPECT_EQ(static_cast<int>(Diagnostic::Severity::Error), 0);
     EXPECT_EQ(static_cast<int>(Diagnostic::Severity::Warning), 1);
@@ -142,6 +176,24 @@ TEST(LoadText, ReadsTheWholeFileAsBytes) {
         std::fclose(file);
     }
     EXPECT_EQ(loadText(path, ""), bytes);
+    std::remove(path.c_str());
+}
+
+// fopen would open the file named by the part before the NUL byte.
+TEST(LoadText, NameWithANulByteNamesNoFile) {
+    const std::string path = ::testing::TempDir() + "load_text_nul_test.dbc";
+    {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fclose(file);
+    }
+    const std::string name = path + std::string("\0.dbc", 5);
+    try {
+        loadText(name, "");
+        ADD_FAILURE() << "no exception";
+    } catch (const OpenError& error) {
+        EXPECT_EQ(error.message(), "Cannot open file " + name);
+    }
     std::remove(path.c_str());
 }
 

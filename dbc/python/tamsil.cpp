@@ -20,11 +20,24 @@
 
 namespace py = pybind11;
 
+// Every class of the module loads its objects through InstanceCaster, so that
+// no call from Python runs on None or on an object that holds no record.
+namespace pybind11::detail {
+template <class T>
+class type_caster<
+    T, std::enable_if_t<common::python::isOneOf<
+           T, dbc::ValueDescription, dbc::ValueTable, dbc::Signal, dbc::Message, dbc::Comment,
+           dbc::AttributeDefinition, dbc::AttributeValue, dbc::EnvironmentVariable, dbc::SignalGroup,
+           dbc::SignalExtendedValueType, dbc::MessageTransmitter, dbc::DbcFile, dbc::DbcParser>>>
+    : public common::python::InstanceCaster<T> {};
+}  // namespace pybind11::detail
+
 namespace {
 
 using common::python::appendPythonRepr;
 using common::python::appendQuotedList;
 using common::python::appendReal;
+using common::python::appendRecordList;
 using common::python::defText;
 
 // Enumeration fields show Python's repr of the value ("<Type.Generic: 4>"),
@@ -32,17 +45,6 @@ using common::python::defText;
 template <class Enum>
 void appendEnum(std::string& out, Enum value) {
     appendPythonRepr(out, py::cast(value));
-}
-
-// "[" + the full text of each element, ", " between them + "]".
-template <class Record>
-void appendRecordList(std::string& out, const std::vector<Record>& items, std::string (*text)(const Record&)) {
-    out += '[';
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i) out += ", ";
-        out += text(items[i]);
-    }
-    out += ']';
 }
 
 std::string valueDescriptionText(const dbc::ValueDescription& d) {

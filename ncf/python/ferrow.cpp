@@ -16,18 +16,33 @@
 
 namespace py = pybind11;
 
+// Every class of the module loads its objects through InstanceCaster, so that
+// no call from Python runs on None or on an object that holds no record.
+namespace pybind11::detail {
+template <class T>
+class type_caster<
+    T, std::enable_if_t<common::python::isOneOf<
+           T, ncf::NcfInitValue, ncf::NcfBitrateDefinition, ncf::NcfGeneralDef, ncf::NcfDiagnosticDef,
+           ncf::NcfSignalProperties, ncf::NcfSignalDef, ncf::NcfFrameProperties, ncf::NcfSingleFrame,
+           ncf::NcfLogicalValue, ncf::NcfPhysicalRange, ncf::NcfEncodingValue, ncf::NcfEncodingEntry,
+           ncf::NcfStatusManagement, ncf::NcfNodeDef, ncf::NcfFile, ncf::NcfParser>>>
+    : public common::python::InstanceCaster<T> {};
+}  // namespace pybind11::detail
+
 namespace {
 
 using common::python::appendPythonRepr;
 using common::python::appendReal;
+using common::python::appendRecordList;
 using common::python::defText;
 using namespace ncf;
 
 // Text forms. A field is written in one of these ways: raw bytes between the
 // quotes of the fixed pieces, a plain int, a real as the streams write it, a
-// flag, or Python's repr() of the object its attribute would return. The last
-// covers optionals (None), floats in Python's shortest form, quoted strings,
-// lists and nested records (repr of a copy, so the nested record's own text).
+// flag, Python's repr() of the object its attribute would return (optionals as
+// None, floats in Python's shortest form, quoted strings, lists of numbers),
+// or a nested record's own text, which is what repr() of its object gives.
+// Records are never copied into Python objects just to be printed.
 
 void appendInt(std::string& out, std::int32_t value) { out += std::to_string(value); }
 
@@ -101,7 +116,7 @@ std::string text(const NcfSignalDef& r) {
     std::string out = "NcfSignalDef(name='";
     out += r.name;
     out += "', properties=";
-    appendPythonForm(out, r.properties);
+    out += text(r.properties);
     out += ')';
     return out;
 }
@@ -179,7 +194,7 @@ std::string text(const NcfFile& r) {
     out += "', language_version='";
     out += r.language_version;
     out += "', nodes=";
-    appendPythonForm(out, r.nodes);
+    appendRecordList<NcfNodeDef>(out, r.nodes, &text);
     out += ')';
     return out;
 }

@@ -178,3 +178,46 @@ def test_file_of_unknown_size_is_read_whole():
     parser = tamsil.DbcParser("/proc/self/status")
     parser.parse()
     assert parser.get_diagnostics()[0].message == "Unexpected token at top-level: Name"
+
+
+@pytest.mark.parametrize("module", MODULES, ids=lambda m: m.__name__)
+@pytest.mark.parametrize("as_bytes", [False, True], ids=["str", "bytes"])
+def test_a_name_with_a_nul_byte_names_no_file(module, as_bytes, tmp_path):
+    # fopen would open the file named by the part before the NUL byte.
+    real = tmp_path / "real.dbc"
+    real.write_bytes(FIXTURES[module])
+    name = str(real) + "\0.dbc"
+    if as_bytes:
+        name = os.fsencode(name)
+    with pytest.raises(RuntimeError) as error:
+        PARSERS[module](name)
+    assert str(error.value) == "Cannot open file " + os.fsdecode(name)
+
+
+LIMIT = 100_000
+TOO_MANY = "Too many problems; further problems are not reported"
+NCF_HEAD = b'node_capability_file; LIN_language_version = "2.1";\n'
+FLOODS = {
+    # 'BU_' without its colon: one report each, at the next 'BU_'.
+    tamsil: b"BU_ " * (LIMIT + 10) + b"\nBO_ 1 Last: 8 E\n",
+    # Some 35 reports for each node of empty sections.
+    ferrow: NCF_HEAD + b"node x { general { } diagnostic { } frames { } status_management { } }\n" * 3000
+    + b"node Last { }\n",
+}
+
+
+@pytest.mark.parametrize("module", MODULES, ids=lambda m: m.__name__)
+def test_diagnostics_stop_at_the_limit_and_the_parse_goes_on(module):
+    parser = PARSERS[module]("flood", FLOODS[module])
+    tree = parser.parse()
+    diagnostics = parser.get_diagnostics()
+    assert len(diagnostics) == LIMIT + 1
+    *kept, last = diagnostics
+    assert TOO_MANY not in {d.message for d in kept}
+    assert (last.message, last.file, last.severity) == (TOO_MANY, "flood", module.Diagnostic.Error)
+    assert (last.line, last.column) >= (kept[-1].line, kept[-1].column)
+    if module is tamsil:
+        assert (last.line, last.column) == (1, 4 * (LIMIT + 1) + 1)  # at the 'BU_' after the 100,001st
+        assert [m.name for m in tree.messages] == ["Last"]
+    else:
+        assert len(tree.nodes) == 3001 and tree.nodes[-1].name == "Last"
