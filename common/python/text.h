@@ -1,5 +1,7 @@
-// Pieces shared by the text forms and the Diagnostic class of both extension
-// modules. Header-only: each module compiles its own copy.
+// Low-level pieces of both extension modules: number and repr writers of the
+// text forms, the text form as __repr__ and __str__, strict enumeration
+// equality, the open-error translation and how objects load from Python.
+// Header-only: each module compiles its own copy.
 #pragma once
 
 #include <pybind11/pybind11.h>
@@ -10,7 +12,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <vector>
 
 #include "common/diagnostic.h"
 
@@ -31,30 +32,6 @@ inline void appendPythonRepr(std::string& out, const py::handle& object) {
     out += py::repr(object).cast<std::string>();
 }
 
-// "['a', 'b']" with the elements raw between single quotes.
-inline void appendQuotedList(std::string& out, const std::vector<std::string>& items) {
-    out += '[';
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i) out += ", ";
-        out += '\'';
-        out += items[i];
-        out += '\'';
-    }
-    out += ']';
-}
-
-// "[" + the full text of each element, ", " between them + "]": what repr()
-// of the list of the elements' Python objects gives, without making them.
-template <class Record>
-void appendRecordList(std::string& out, const std::vector<Record>& items, std::string (*text)(const Record&)) {
-    out += '[';
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i) out += ", ";
-        out += text(items[i]);
-    }
-    out += ']';
-}
-
 // Gives a record class its text form, the text decoded as strict UTF-8, as
 // both __repr__ and __str__: the two are equal by definition, and str() of a
 // big root must cost no more than repr(), without a copy of the record.
@@ -66,21 +43,6 @@ void defText(Class& cls, std::string (*text)(const Record&)) {
     };
     cls.def("__repr__", repr);
     cls.def("__str__", repr);
-}
-
-inline std::string diagnosticText(const Diagnostic& d) {
-    std::string out = "Diagnostic(severity=";
-    appendPythonRepr(out, py::cast(d.severity));
-    out += ", file='";
-    out += d.file.str();
-    out += "', line=";
-    out += std::to_string(d.line);
-    out += ", column=";
-    out += std::to_string(d.column);
-    out += ", message='";
-    out += d.message;
-    out += "')";
-    return out;
 }
 
 // Makes == and != of a classic enumeration hold only within its own class.
@@ -153,26 +115,3 @@ namespace pybind11::detail {
 template <>
 class type_caster<common::Diagnostic> : public common::python::InstanceCaster<common::Diagnostic> {};
 }  // namespace pybind11::detail
-
-namespace common::python {
-
-// Registers Diagnostic and its Severity. Both modules register the same C++
-// types, so each registers them module-local: tamsil and ferrow can then be
-// imported side by side, each returning its own Diagnostic class.
-inline void bindDiagnostic(py::module_& m) {
-    py::class_<Diagnostic> cls(m, "Diagnostic", py::module_local());
-    py::enum_<Diagnostic::Severity> severity(cls, "Severity", py::module_local());
-    severity.value("Error", Diagnostic::Severity::Error)
-        .value("Warning", Diagnostic::Severity::Warning)
-        .value("Info", Diagnostic::Severity::Info)
-        .export_values();
-    defStrictEquality(severity);
-    cls.def_readonly("severity", &Diagnostic::severity)
-        .def_property_readonly("file", [](const Diagnostic& d) -> const std::string& { return d.file.str(); })
-        .def_readonly("line", &Diagnostic::line)
-        .def_readonly("column", &Diagnostic::column)
-        .def_readonly("message", &Diagnostic::message);
-    defText<Diagnostic>(cls, &diagnosticText);
-}
-
-}  // namespace common::python

@@ -1,6 +1,7 @@
 // The ferrow extension module: NcfParser and the NCF records as Python classes.
 //
-// Records have no Python constructor and only read-only attributes. Nested
+// Records have no Python constructor and only read-only attributes, derived
+// with their text forms from one description per record. Nested
 // records and the elements of record lists come back as references into their
 // parent object and keep it alive; every other value is converted on each read
 // (lists rebuilt, text decoded as strict UTF-8, absent optionals as None).
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/python/records.h"
 #include "common/python/text.h"
 #include "ncf/parser.h"
 #include "ncf/records.h"
@@ -29,331 +31,169 @@ class type_caster<
     : public common::python::InstanceCaster<T> {};
 }  // namespace pybind11::detail
 
-namespace {
+namespace common::python {
 
-using common::python::appendPythonRepr;
-using common::python::appendReal;
-using common::python::appendRecordList;
-using common::python::defText;
 using namespace ncf;
 
-// Text forms. A field is written in one of these ways: raw bytes between the
-// quotes of the fixed pieces, a plain int, a real as the streams write it, a
-// flag, Python's repr() of the object its attribute would return (optionals as
-// None, floats in Python's shortest form, quoted strings, lists of numbers),
-// or a nested record's own text, which is what repr() of its object gives.
-// Records are never copied into Python objects just to be printed.
+// Each record's fields, in attribute order: the one place that lists them for
+// Python. The text forms show a chosen few of them; the others are hidden.
 
-void appendInt(std::string& out, std::int32_t value) { out += std::to_string(value); }
+template <>
+struct Description<NcfInitValue> {
+    static constexpr const char* name = "NcfInitValue";
+    static constexpr auto fields =
+        std::make_tuple(field("is_array", &NcfInitValue::is_array), field("scalar", &NcfInitValue::scalar),
+                        field("array_values", &NcfInitValue::array_values));
+};
 
-void appendFlag(std::string& out, bool value) { out += value ? "True" : "False"; }
+template <>
+struct Description<NcfBitrateDefinition> {
+    static constexpr const char* name = "NcfBitrateDefinition";
+    static constexpr auto fields = std::make_tuple(
+        field("type", &NcfBitrateDefinition::type), field("min_br", &NcfBitrateDefinition::min_br),
+        field("max_br", &NcfBitrateDefinition::max_br), field("rates", &NcfBitrateDefinition::rates),
+        field("fixed_rate", &NcfBitrateDefinition::fixed_rate));
+};
 
-template <class T>
-void appendPythonForm(std::string& out, const T& value) {
-    appendPythonRepr(out, py::cast(value));
-}
+template <>
+struct Description<NcfGeneralDef> {
+    static constexpr const char* name = "NcfGeneralDef";
+    static constexpr auto fields = std::make_tuple(
+        field("protocol_version", &NcfGeneralDef::protocol_version), field("supplier_id", &NcfGeneralDef::supplier_id),
+        field("function_id", &NcfGeneralDef::function_id), field("variant_id", &NcfGeneralDef::variant_id),
+        hidden("bitrate", &NcfGeneralDef::bitrate),
+        hidden("sends_wake_up_signal", &NcfGeneralDef::sends_wake_up_signal),
+        hidden("volt_from", &NcfGeneralDef::volt_from), hidden("volt_to", &NcfGeneralDef::volt_to),
+        hidden("temp_from", &NcfGeneralDef::temp_from), hidden("temp_to", &NcfGeneralDef::temp_to),
+        hidden("conformance", &NcfGeneralDef::conformance));
+};
 
-std::string text(const NcfInitValue& r) {
-    std::string out = "NcfInitValue(is_array=";
-    appendFlag(out, r.is_array);
-    out += ", scalar=";
-    appendInt(out, r.scalar);
-    out += ", array_values=";
-    appendPythonForm(out, r.array_values);
-    out += ')';
-    return out;
-}
+template <>
+struct Description<NcfDiagnosticDef> {
+    static constexpr const char* name = "NcfDiagnosticDef";
+    static constexpr auto fields = std::make_tuple(
+        field("nad_lhs", &NcfDiagnosticDef::nad_lhs), field("nad_rhs", &NcfDiagnosticDef::nad_rhs),
+        hidden("nad_list", &NcfDiagnosticDef::nad_list),
+        hidden("diagnostic_class", &NcfDiagnosticDef::diagnostic_class),
+        hidden("p2_min", &NcfDiagnosticDef::p2_min), hidden("st_min", &NcfDiagnosticDef::st_min),
+        hidden("n_as_timeout", &NcfDiagnosticDef::n_as_timeout),
+        hidden("n_cr_timeout", &NcfDiagnosticDef::n_cr_timeout),
+        hidden("support_sids", &NcfDiagnosticDef::support_sids),
+        hidden("max_message_length", &NcfDiagnosticDef::max_message_length));
+};
 
-std::string text(const NcfBitrateDefinition& r) {
-    std::string out = "NcfBitrateDefinition(type='";
-    out += r.type;
-    out += "', min_br=";
-    appendPythonForm(out, r.min_br);
-    out += ", max_br=";
-    appendPythonForm(out, r.max_br);
-    out += ", rates=";
-    appendPythonForm(out, r.rates);
-    out += ", fixed_rate=";
-    appendPythonForm(out, r.fixed_rate);
-    out += ')';
-    return out;
-}
+template <>
+struct Description<NcfSignalProperties> {
+    static constexpr const char* name = "NcfSignalProperties";
+    static constexpr auto fields = std::make_tuple(
+        hidden("init_value", &NcfSignalProperties::init_value), field("size", &NcfSignalProperties::size),
+        field("offset", &NcfSignalProperties::offset), field("encoding_name", &NcfSignalProperties::encoding_name));
+};
 
-std::string text(const NcfGeneralDef& r) {
-    std::string out = "NcfGeneralDef(protocol_version='";
-    out += r.protocol_version;
-    out += "', supplier_id=";
-    appendInt(out, r.supplier_id);
-    out += ", function_id=";
-    appendInt(out, r.function_id);
-    out += ", variant_id=";
-    appendInt(out, r.variant_id);
-    out += ')';
-    return out;
-}
+template <>
+struct Description<NcfSignalDef> {
+    static constexpr const char* name = "NcfSignalDef";
+    static constexpr auto fields =
+        std::make_tuple(field("name", &NcfSignalDef::name), field("properties", &NcfSignalDef::properties));
+};
 
-std::string text(const NcfDiagnosticDef& r) {
-    std::string out = "NcfDiagnosticDef(nad_lhs=";
-    appendInt(out, r.nad_lhs);
-    out += ", nad_rhs=";
-    appendPythonForm(out, r.nad_rhs);
-    out += ')';
-    return out;
-}
+template <>
+struct Description<NcfFrameProperties> {
+    static constexpr const char* name = "NcfFrameProperties";
+    static constexpr auto fields = std::make_tuple(
+        field("length", &NcfFrameProperties::length), hidden("min_period", &NcfFrameProperties::min_period),
+        hidden("max_period", &NcfFrameProperties::max_period),
+        hidden("event_triggered_frame", &NcfFrameProperties::event_triggered_frame));
+};
 
-std::string text(const NcfSignalProperties& r) {
-    std::string out = "NcfSignalProperties(size=";
-    appendInt(out, r.size);
-    out += ", offset=";
-    appendInt(out, r.offset);
-    out += ", encoding_name=";
-    appendPythonForm(out, r.encoding_name);
-    out += ')';
-    return out;
-}
+template <>
+struct Description<NcfSingleFrame> {
+    static constexpr const char* name = "NcfSingleFrame";
+    static constexpr auto fields =
+        std::make_tuple(field("kind", &NcfSingleFrame::kind), field("name", &NcfSingleFrame::name),
+                        hidden("properties", &NcfSingleFrame::properties), hidden("signals", &NcfSingleFrame::signals));
+};
 
-std::string text(const NcfSignalDef& r) {
-    std::string out = "NcfSignalDef(name='";
-    out += r.name;
-    out += "', properties=";
-    out += text(r.properties);
-    out += ')';
-    return out;
-}
+template <>
+struct Description<NcfLogicalValue> {
+    static constexpr const char* name = "NcfLogicalValue";
+    static constexpr auto fields = std::make_tuple(field("signal_value", &NcfLogicalValue::signal_value),
+                                                   field("text_info", &NcfLogicalValue::text_info));
+};
 
-std::string text(const NcfFrameProperties& r) {
-    std::string out = "NcfFrameProperties(length=";
-    appendInt(out, r.length);
-    out += ')';
-    return out;
-}
+template <>
+struct Description<NcfPhysicalRange> {
+    static constexpr const char* name = "NcfPhysicalRange";
+    static constexpr auto fields = std::make_tuple(
+        field("min_value", &NcfPhysicalRange::min_value), field("max_value", &NcfPhysicalRange::max_value),
+        field("scale", &NcfPhysicalRange::scale), field("offset_val", &NcfPhysicalRange::offset_val),
+        hidden("text_info", &NcfPhysicalRange::text_info));
+};
 
-std::string text(const NcfSingleFrame& r) {
-    std::string out = "NcfSingleFrame(kind='";
-    out += r.kind;
-    out += "', name='";
-    out += r.name;
-    out += "')";
-    return out;
-}
+template <>
+struct Description<NcfEncodingValue> {
+    static constexpr const char* name = "NcfEncodingValue";
+    static constexpr auto fields = std::make_tuple(field("type", &NcfEncodingValue::type),
+                                                   hidden("logical_value", &NcfEncodingValue::logical_value),
+                                                   hidden("physical_range", &NcfEncodingValue::physical_range));
+};
 
-std::string text(const NcfLogicalValue& r) {
-    std::string out = "NcfLogicalValue(signal_value=";
-    appendInt(out, r.signal_value);
-    out += ", text_info=";
-    appendPythonForm(out, r.text_info);
-    out += ')';
-    return out;
-}
+template <>
+struct Description<NcfEncodingEntry> {
+    static constexpr const char* name = "NcfEncodingEntry";
+    static constexpr auto fields =
+        std::make_tuple(field("name", &NcfEncodingEntry::name), hidden("values", &NcfEncodingEntry::values));
+};
 
-std::string text(const NcfPhysicalRange& r) {
-    std::string out = "NcfPhysicalRange(min_value=";
-    appendInt(out, r.min_value);
-    out += ", max_value=";
-    appendInt(out, r.max_value);
-    out += ", scale=";
-    appendReal(out, r.scale);
-    out += ", offset_val=";
-    appendReal(out, r.offset_val);
-    out += ')';
-    return out;
-}
+template <>
+struct Description<NcfStatusManagement> {
+    static constexpr const char* name = "NcfStatusManagement";
+    static constexpr auto fields =
+        std::make_tuple(field("response_error", &NcfStatusManagement::response_error),
+                        hidden("fault_state_signals", &NcfStatusManagement::fault_state_signals));
+};
 
-std::string text(const NcfEncodingValue& r) {
-    std::string out = "NcfEncodingValue(type='";
-    out += r.type;
-    out += "')";
-    return out;
-}
+template <>
+struct Description<NcfNodeDef> {
+    static constexpr const char* name = "NcfNodeDef";
+    static constexpr auto fields = std::make_tuple(
+        field("name", &NcfNodeDef::name), hidden("general", &NcfNodeDef::general),
+        hidden("diagnostic", &NcfNodeDef::diagnostic), hidden("frames", &NcfNodeDef::frames),
+        hidden("encodings", &NcfNodeDef::encodings), hidden("status", &NcfNodeDef::status),
+        hidden("free_text", &NcfNodeDef::free_text));
+};
 
-std::string text(const NcfEncodingEntry& r) {
-    std::string out = "NcfEncodingEntry(name='";
-    out += r.name;
-    out += "')";
-    return out;
-}
+// Each node by its name-only text.
+template <>
+struct Description<NcfFile> {
+    static constexpr const char* name = "NcfFile";
+    static constexpr auto fields =
+        std::make_tuple(field("filename", &NcfFile::filename),
+                        field("language_version", &NcfFile::language_version), field("nodes", &NcfFile::nodes));
+};
 
-std::string text(const NcfStatusManagement& r) {
-    std::string out = "NcfStatusManagement(response_error='";
-    out += r.response_error;
-    out += "')";
-    return out;
-}
+}  // namespace common::python
 
-std::string text(const NcfNodeDef& r) {
-    std::string out = "NcfNodeDef(name='";
-    out += r.name;
-    out += "')";
-    return out;
-}
+namespace {
 
-// Shows each node by its name-only text.
-std::string text(const NcfFile& r) {
-    std::string out = "NcfFile(filename='";
-    out += r.filename;
-    out += "', language_version='";
-    out += r.language_version;
-    out += "', nodes=";
-    appendRecordList<NcfNodeDef>(out, r.nodes, &text);
-    out += ')';
-    return out;
-}
-
-// Classes. No record has a Python constructor: records come only from
-// NcfParser.parse(). Every class is registered before the first class whose
-// attributes return it, so the generated signatures can name it. def_readonly
-// returns nested records, present optional records included, with the
-// reference-internal policy.
-
-void bindInitValue(py::module_& m) {
-    py::class_<NcfInitValue> cls(m, "NcfInitValue");
-    cls.def_readonly("is_array", &NcfInitValue::is_array)
-        .def_readonly("scalar", &NcfInitValue::scalar)
-        .def_readonly("array_values", &NcfInitValue::array_values);
-    defText<NcfInitValue>(cls, &text);
-}
-
-void bindBitrateDefinition(py::module_& m) {
-    py::class_<NcfBitrateDefinition> cls(m, "NcfBitrateDefinition");
-    cls.def_readonly("type", &NcfBitrateDefinition::type)
-        .def_readonly("min_br", &NcfBitrateDefinition::min_br)
-        .def_readonly("max_br", &NcfBitrateDefinition::max_br)
-        .def_readonly("rates", &NcfBitrateDefinition::rates)
-        .def_readonly("fixed_rate", &NcfBitrateDefinition::fixed_rate);
-    defText<NcfBitrateDefinition>(cls, &text);
-}
-
-void bindGeneralDef(py::module_& m) {
-    py::class_<NcfGeneralDef> cls(m, "NcfGeneralDef");
-    cls.def_readonly("protocol_version", &NcfGeneralDef::protocol_version)
-        .def_readonly("supplier_id", &NcfGeneralDef::supplier_id)
-        .def_readonly("function_id", &NcfGeneralDef::function_id)
-        .def_readonly("variant_id", &NcfGeneralDef::variant_id)
-        .def_readonly("bitrate", &NcfGeneralDef::bitrate)
-        .def_readonly("sends_wake_up_signal", &NcfGeneralDef::sends_wake_up_signal)
-        .def_readonly("volt_from", &NcfGeneralDef::volt_from)
-        .def_readonly("volt_to", &NcfGeneralDef::volt_to)
-        .def_readonly("temp_from", &NcfGeneralDef::temp_from)
-        .def_readonly("temp_to", &NcfGeneralDef::temp_to)
-        .def_readonly("conformance", &NcfGeneralDef::conformance);
-    defText<NcfGeneralDef>(cls, &text);
-}
-
-void bindDiagnosticDef(py::module_& m) {
-    py::class_<NcfDiagnosticDef> cls(m, "NcfDiagnosticDef");
-    cls.def_readonly("nad_lhs", &NcfDiagnosticDef::nad_lhs)
-        .def_readonly("nad_rhs", &NcfDiagnosticDef::nad_rhs)
-        .def_readonly("nad_list", &NcfDiagnosticDef::nad_list)
-        .def_readonly("diagnostic_class", &NcfDiagnosticDef::diagnostic_class)
-        .def_readonly("p2_min", &NcfDiagnosticDef::p2_min)
-        .def_readonly("st_min", &NcfDiagnosticDef::st_min)
-        .def_readonly("n_as_timeout", &NcfDiagnosticDef::n_as_timeout)
-        .def_readonly("n_cr_timeout", &NcfDiagnosticDef::n_cr_timeout)
-        .def_readonly("support_sids", &NcfDiagnosticDef::support_sids)
-        .def_readonly("max_message_length", &NcfDiagnosticDef::max_message_length);
-    defText<NcfDiagnosticDef>(cls, &text);
-}
-
-void bindSignalProperties(py::module_& m) {
-    py::class_<NcfSignalProperties> cls(m, "NcfSignalProperties");
-    cls.def_readonly("init_value", &NcfSignalProperties::init_value)
-        .def_readonly("size", &NcfSignalProperties::size)
-        .def_readonly("offset", &NcfSignalProperties::offset)
-        .def_readonly("encoding_name", &NcfSignalProperties::encoding_name);
-    defText<NcfSignalProperties>(cls, &text);
-}
-
-void bindSignalDef(py::module_& m) {
-    py::class_<NcfSignalDef> cls(m, "NcfSignalDef");
-    cls.def_readonly("name", &NcfSignalDef::name).def_readonly("properties", &NcfSignalDef::properties);
-    defText<NcfSignalDef>(cls, &text);
-}
-
-void bindFrameProperties(py::module_& m) {
-    py::class_<NcfFrameProperties> cls(m, "NcfFrameProperties");
-    cls.def_readonly("length", &NcfFrameProperties::length)
-        .def_readonly("min_period", &NcfFrameProperties::min_period)
-        .def_readonly("max_period", &NcfFrameProperties::max_period)
-        .def_readonly("event_triggered_frame", &NcfFrameProperties::event_triggered_frame);
-    defText<NcfFrameProperties>(cls, &text);
-}
-
-void bindSingleFrame(py::module_& m) {
-    py::class_<NcfSingleFrame> cls(m, "NcfSingleFrame");
-    cls.def_readonly("kind", &NcfSingleFrame::kind)
-        .def_readonly("name", &NcfSingleFrame::name)
-        .def_readonly("properties", &NcfSingleFrame::properties)
-        .def_readonly("signals", &NcfSingleFrame::signals);
-    defText<NcfSingleFrame>(cls, &text);
-}
-
-void bindLogicalValue(py::module_& m) {
-    py::class_<NcfLogicalValue> cls(m, "NcfLogicalValue");
-    cls.def_readonly("signal_value", &NcfLogicalValue::signal_value)
-        .def_readonly("text_info", &NcfLogicalValue::text_info);
-    defText<NcfLogicalValue>(cls, &text);
-}
-
-void bindPhysicalRange(py::module_& m) {
-    py::class_<NcfPhysicalRange> cls(m, "NcfPhysicalRange");
-    cls.def_readonly("min_value", &NcfPhysicalRange::min_value)
-        .def_readonly("max_value", &NcfPhysicalRange::max_value)
-        .def_readonly("scale", &NcfPhysicalRange::scale)
-        .def_readonly("offset_val", &NcfPhysicalRange::offset_val)
-        .def_readonly("text_info", &NcfPhysicalRange::text_info);
-    defText<NcfPhysicalRange>(cls, &text);
-}
-
-void bindEncodingValue(py::module_& m) {
-    py::class_<NcfEncodingValue> cls(m, "NcfEncodingValue");
-    cls.def_readonly("type", &NcfEncodingValue::type)
-        .def_readonly("logical_value", &NcfEncodingValue::logical_value)
-        .def_readonly("physical_range", &NcfEncodingValue::physical_range);
-    defText<NcfEncodingValue>(cls, &text);
-}
-
-void bindEncodingEntry(py::module_& m) {
-    py::class_<NcfEncodingEntry> cls(m, "NcfEncodingEntry");
-    cls.def_readonly("name", &NcfEncodingEntry::name).def_readonly("values", &NcfEncodingEntry::values);
-    defText<NcfEncodingEntry>(cls, &text);
-}
-
-void bindStatusManagement(py::module_& m) {
-    py::class_<NcfStatusManagement> cls(m, "NcfStatusManagement");
-    cls.def_readonly("response_error", &NcfStatusManagement::response_error)
-        .def_readonly("fault_state_signals", &NcfStatusManagement::fault_state_signals);
-    defText<NcfStatusManagement>(cls, &text);
-}
-
-void bindNodeDef(py::module_& m) {
-    py::class_<NcfNodeDef> cls(m, "NcfNodeDef");
-    cls.def_readonly("name", &NcfNodeDef::name)
-        .def_readonly("general", &NcfNodeDef::general)
-        .def_readonly("diagnostic", &NcfNodeDef::diagnostic)
-        .def_readonly("frames", &NcfNodeDef::frames)
-        .def_readonly("encodings", &NcfNodeDef::encodings)
-        .def_readonly("status", &NcfNodeDef::status)
-        .def_readonly("free_text", &NcfNodeDef::free_text);
-    defText<NcfNodeDef>(cls, &text);
-}
-
-void bindFile(py::module_& m) {
-    py::class_<NcfFile> cls(m, "NcfFile");
-    cls.def_readonly("filename", &NcfFile::filename)
-        .def_readonly("language_version", &NcfFile::language_version)
-        .def_readonly("nodes", &NcfFile::nodes);
-    defText<NcfFile>(cls, &text);
+// No record has a Python constructor: records come only from
+// NcfParser.parse(). Nested records, present optional records included, come
+// back with the reference-internal policy of def_readonly.
+template <class Record>
+void bindRecord(py::module_& m) {
+    py::class_<Record> cls(m, common::python::Description<Record>::name);
+    common::python::defRecord(cls);
 }
 
 // filename and content take str (as UTF-8), bytes or bytearray. parse() moves
 // its result into a new Python object that owns its tree; get_diagnostics()
 // copies. set_trace has no py::arg, so its flag can only be passed by position.
 void bindParser(py::module_& m) {
-    py::class_<NcfParser>(m, "NcfParser")
+    py::class_<ncf::NcfParser>(m, "NcfParser")
         .def(py::init<const std::string&, std::string>(), py::arg("filename") = "", py::arg("content") = "")
-        .def("parse", &NcfParser::parse)
-        .def("set_trace", &NcfParser::set_trace)
-        .def("get_diagnostics", &NcfParser::get_diagnostics, py::return_value_policy::copy);
+        .def("parse", &ncf::NcfParser::parse)
+        .def("set_trace", &ncf::NcfParser::set_trace)
+        .def("get_diagnostics", &ncf::NcfParser::get_diagnostics, py::return_value_policy::copy);
 }
 
 }  // namespace
@@ -362,20 +202,20 @@ PYBIND11_MODULE(ferrow, m, py::mod_gil_used()) {
     m.doc() = "C++ NCF Parser extension for Python";
     common::python::translateOpenErrors();
     common::python::bindDiagnostic(m);
-    bindInitValue(m);
-    bindBitrateDefinition(m);
-    bindGeneralDef(m);
-    bindDiagnosticDef(m);
-    bindSignalProperties(m);
-    bindSignalDef(m);
-    bindFrameProperties(m);
-    bindSingleFrame(m);
-    bindLogicalValue(m);
-    bindPhysicalRange(m);
-    bindEncodingValue(m);
-    bindEncodingEntry(m);
-    bindStatusManagement(m);
-    bindNodeDef(m);
-    bindFile(m);
+    bindRecord<ncf::NcfInitValue>(m);
+    bindRecord<ncf::NcfBitrateDefinition>(m);
+    bindRecord<ncf::NcfGeneralDef>(m);
+    bindRecord<ncf::NcfDiagnosticDef>(m);
+    bindRecord<ncf::NcfSignalProperties>(m);
+    bindRecord<ncf::NcfSignalDef>(m);
+    bindRecord<ncf::NcfFrameProperties>(m);
+    bindRecord<ncf::NcfSingleFrame>(m);
+    bindRecord<ncf::NcfLogicalValue>(m);
+    bindRecord<ncf::NcfPhysicalRange>(m);
+    bindRecord<ncf::NcfEncodingValue>(m);
+    bindRecord<ncf::NcfEncodingEntry>(m);
+    bindRecord<ncf::NcfStatusManagement>(m);
+    bindRecord<ncf::NcfNodeDef>(m);
+    bindRecord<ncf::NcfFile>(m);
     bindParser(m);
 }
