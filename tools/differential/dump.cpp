@@ -20,6 +20,10 @@
 
 namespace {
 
+// An empty content makes the readers open the named file: an empty input goes
+// with an empty name.
+std::string nameFor(const std::string& text) { return text.empty() ? "" : "in"; }
+
 std::string visible(std::string_view text) {
     std::string out;
     for (const char c : text) {
@@ -82,7 +86,7 @@ std::string ncfNumber(const ncf::Token& token) {
 }
 
 std::string dbcTokens(const std::string& text) {
-    dbc::DbcLexer lexer("in", text);
+    dbc::DbcLexer lexer(nameFor(text), text);
     std::string out;
     for (;;) {
         const dbc::Token token = lexer.nextToken();
@@ -98,7 +102,7 @@ std::string dbcTokens(const std::string& text) {
 }
 
 std::string ncfTokens(const std::string& text) {
-    ncf::NcfLexer lexer("in", text);
+    ncf::NcfLexer lexer(nameFor(text), text);
     std::string out;
     for (;;) {
         const ncf::Token token = lexer.nextToken();
@@ -186,7 +190,7 @@ template <class Parser, class Describe>
 std::string parseWithTrace(const std::string& text, Describe describe) {
     std::ostringstream trace;
     std::streambuf* const saved = std::cout.rdbuf(trace.rdbuf());
-    Parser parser("in", text);
+    Parser parser(nameFor(text), text);
     parser.set_trace(true);
     auto file = parser.parse();
     std::cout.rdbuf(saved);
