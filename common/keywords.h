@@ -19,15 +19,16 @@ namespace common {
 template <class Kind>
 class KeywordTable {
 public:
-    // words[i] is the keyword of the kind numbered firstKind + i.
+    // spellings[k] is the spelling of the kind numbered k; the kinds from
+    // firstKeyword to the end are the keywords.
     template <std::size_t N>
-    constexpr KeywordTable(const std::array<std::string_view, N>& words, int firstKind) {
-        for (std::size_t i = 0; i < N; ++i) {
-            const std::string_view word = words[i];
+    constexpr KeywordTable(const std::array<std::string_view, N>& spellings, Kind firstKeyword) {
+        for (auto k = static_cast<std::size_t>(firstKeyword); k < N; ++k) {
+            const std::string_view word = spellings[k];
             lengths_[byteOf(word[0])] |= std::uint32_t{1} << word.size();
             std::size_t slot = slotOf(word);
             while (slots_[slot].kind != Kind{}) slot = (slot + 1) % kSlots;
-            slots_[slot] = Slot{word, static_cast<Kind>(firstKind + static_cast<int>(i))};
+            slots_[slot] = Slot{word, static_cast<Kind>(k)};
         }
     }
 

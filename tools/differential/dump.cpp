@@ -65,24 +65,25 @@ std::string lexerReports(const Lexer& lexer) {
 
 // The conversions the DBC parser applies to number tokens: toInt64 and
 // toUInt64 to integers, toDouble to both kinds.
-std::string dbcNumber(const dbc::Token& token) {
+std::string dbcNumber(const dbc::DbcLexer& lexer, const dbc::Token& token) {
     std::string out;
     if (token.type == dbc::TokenType::IntegerLiteral) {
         std::int64_t i = 0;
         std::uint64_t u = 0;
-        const bool iOk = common::parseInt64(token.text, 10, i);
-        const bool uOk = common::parseUInt64(token.text, u);
+        const bool iOk = common::parseInt64(lexer.number(), token.text, i);
+        const bool uOk = common::parseUInt64(lexer.number(), token.text, u);
         out += " i64=" + (iOk ? std::to_string(i) : "fail") + " u64=" + (uOk ? std::to_string(u) : "fail");
     }
     double d = 0.0;
-    out += " f=" + (common::parseDouble(token.text, d) ? bits(d) : "fail");
+    out += " f=" + (common::parseDouble(lexer.number(), token.text, d) ? bits(d) : "fail");
     return out;
 }
 
-std::string ncfNumber(const ncf::Token& token) {
+std::string ncfNumber(const ncf::NcfLexer& lexer, const ncf::Token& token) {
     std::string out;
-    if (token.type == ncf::TokenType::IntegerLiteral) out += " i32=" + std::to_string(ncf::toInt32(token.text));
-    return out + " f=" + bits(ncf::toDouble(token.text));
+    if (token.type == ncf::TokenType::IntegerLiteral)
+        out += " i32=" + std::to_string(ncf::toInt32(lexer.number(), token.text));
+    return out + " f=" + bits(ncf::toDouble(lexer.number(), token.text));
 }
 
 std::string dbcTokens(const std::string& text) {
@@ -92,7 +93,7 @@ std::string dbcTokens(const std::string& text) {
         const dbc::Token token = lexer.nextToken();
         out += "dbc " + tokenLine(token);
         if (token.type == dbc::TokenType::IntegerLiteral || token.type == dbc::TokenType::FloatLiteral) {
-            out += dbcNumber(token);
+            out += dbcNumber(lexer, token);
         }
         out += "\n";
         if (token.type == dbc::TokenType::EndOfFile) break;
@@ -108,7 +109,7 @@ std::string ncfTokens(const std::string& text) {
         const ncf::Token token = lexer.nextToken();
         out += "ncf " + tokenLine(token);
         if (token.type == ncf::TokenType::IntegerLiteral || token.type == ncf::TokenType::FloatLiteral) {
-            out += ncfNumber(token);
+            out += ncfNumber(lexer, token);
         }
         out += "\n";
         if (token.type == ncf::TokenType::EndOfFile) break;

@@ -42,8 +42,15 @@ NUMBER = re.compile(rb"(?<![A-Za-z0-9_.])[-+]?(?:0[xX][0-9a-fA-F]+|[0-9]*\.?[0-9
 
 
 def random_number(rng: random.Random) -> bytes:
-    form = rng.randrange(6)
+    form = rng.randrange(8)
     sign = rng.choice([b"", b"", b"-", b"+"])
+    if form >= 6:  # the usual short forms, and mantissas around 2^53, with exponents around +-22
+        digits = str(rng.choice([rng.randrange(0, 10**rng.randrange(1, 8)), 2**53 + rng.randrange(-3, 4)]))
+        cut = rng.randrange(len(digits) + 1)
+        text = sign + (digits[:cut] + "." + digits[cut:] if form == 7 else digits).encode()
+        if rng.random() < 0.5:
+            text += rng.choice([b"e", b"E-", b"e+"]) + str(rng.randrange(0, 40)).encode()
+        return text if text.strip(b"+-.") else text + b"1"
     if form == 0:
         return b"0x" + "".join(rng.choice("0123456789abcdefABCDEF") for _ in range(rng.randrange(0, 22))).encode()
     if form == 1:  # integers around the edges of 15, 16, 19, 20 digits and of 2^31, 2^53, 2^63, 2^64

@@ -57,8 +57,9 @@ if cmp -s "$work/base.hashes" "$work/new.hashes"; then
     say "differential: identical on all $(wc -l <"$list") inputs"
     exit 0
 fi
-first=$(diff "$work/base.hashes" "$work/new.hashes" | grep '^>' | head -n 1 | awk '{print $4}')
-say "differential: $(diff "$work/base.hashes" "$work/new.hashes" | grep -c '^>') inputs differ; the first: $first"
+differing=$(diff "$work/base.hashes" "$work/new.hashes" | grep '^>' || true)
+first=$(head -n 1 <<<"$differing" | awk '{print $4}')
+say "differential: $(wc -l <<<"$differing") inputs differ; the first: $first"
 for side in base new; do in_env "$work/$side-build/dump" --full "$first" >"$work/$side.full"; done
-diff "$work/base.full" "$work/new.full" | head -n 20
+diff "$work/base.full" "$work/new.full" | head -n 20 || true
 exit 1
