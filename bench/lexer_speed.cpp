@@ -1,12 +1,16 @@
 // Times a reader's lexer alone and its parse() on a set of files, in one
-// process and without Python: the texts are read into memory first, then every
-// file is cut into tokens up to EndOfFile (or parsed) in turn, best of RUNS.
+// process and without Python: the texts are read into memory and a lexer (or
+// parser) made for each, then every file is cut into tokens up to EndOfFile
+// (or parsed) in turn; best of RUNS. As in bench/run.py, the constructors
+// (which copy the text, and for a parser cut the first token) are not timed.
 //   lexer_speed dbc|ncf RUNS FILE...
-// Prints one JSON line: {"bytes": ..., "tokens": ..., "lex": seconds, "parse": seconds}.
-#include <chrono>
+// Prints one JSON line: {"bytes": ..., "tokens": ..., "lex": seconds, "parse": seconds},
+// in CPU seconds of the thread.
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,17 +20,22 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The time the thread ran, not the wall clock: on a shared machine the time
+// given to other processes does not count.
+double cpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
-template <class Lexer, class Token>
 // Not inlined, so that a profile can single them out.
-[[gnu::noinline]] std::size_t lexAll(const std::vector<std::string>& texts) {
+template <class Lexer, class Token>
+[[gnu::noinline]] std::size_t lexAll(std::vector<std::unique_ptr<Lexer>>& lexers) {
     std::size_t tokens = 0;
-    for (const std::string& text : texts) {
-        Lexer lexer("", text);
+    for (auto& lexer : lexers) {
         Token token;
         do {
-            lexer.next(token);
+            lexer->next(token);
             ++tokens;
         } while (token.type != decltype(token.type)::EndOfFile);
     }
@@ -34,25 +43,27 @@ template <class Lexer, class Token>
 }
 
 template <class Parser>
-[[gnu::noinline]] std::size_t parseAll(const std::vector<std::string>& texts) {
+[[gnu::noinline]] std::size_t parseAll(std::vector<std::unique_ptr<Parser>>& parsers) {
     std::size_t diagnostics = 0;
-    for (const std::string& text : texts) {
-        Parser parser("", text);
-        const auto file = parser.parse();
-        diagnostics += parser.get_diagnostics().size();
+    for (auto& parser : parsers) {
+        const auto file = parser->parse();
+        diagnostics += parser->get_diagnostics().size();
     }
     return diagnostics;
 }
 
-// Best time of `runs` calls of `work`.
-template <class Work>
-double best(int runs, Work work) {
+// Best time of `runs` calls of `work` on fresh objects made from the texts;
+// making them (which copies the text) is not timed.
+template <class Object, class Work>
+double best(const std::vector<std::string>& texts, int runs, Work work) {
     double fastest = 1e30;
     for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        work();
-        const std::chrono::duration<double> took = Clock::now() - start;
-        if (took.count() < fastest) fastest = took.count();
+        std::vector<std::unique_ptr<Object>> objects;
+        for (const std::string& text : texts) objects.push_back(std::make_unique<Object>("", text));
+        const double start = cpuSeconds();
+        work(objects);
+        const double took = cpuSeconds() - start;
+        if (took < fastest) fastest = took;
     }
     return fastest;
 }
@@ -60,8 +71,8 @@ double best(int runs, Work work) {
 template <class Lexer, class Token, class Parser>
 void measure(const std::vector<std::string>& texts, std::size_t bytes, int runs) {
     std::size_t tokens = 0;
-    const double lex = best(runs, [&] { tokens = lexAll<Lexer, Token>(texts); });
-    const double parse = best(runs, [&] { parseAll<Parser>(texts); });
+    const double lex = best<Lexer>(texts, runs, [&](auto& lexers) { tokens = lexAll<Lexer, Token>(lexers); });
+    const double parse = best<Parser>(texts, runs, [&](auto& parsers) { parseAll(parsers); });
     std::printf("{\"bytes\": %zu, \"tokens\": %zu, \"lex\": %.9f, \"parse\": %.9f}\n", bytes, tokens, lex, parse);
 }
 

@@ -14,6 +14,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/diagnostic.h"
 #include "common/keywords.h"
 #include "common/numbers.h"
@@ -177,10 +181,33 @@ protected:
     // Letters, digits and underscores; a word in the table is its keyword.
     void cutWord(const char* p, const KeywordTable<Kind>& keywords, Token& token) {
         const char* const start = p;
-        while (isWordByte(*++p)) {
-        }
+        p = wordEnd(p + 1);
         const std::string_view word(start, static_cast<std::size_t>(p - start));
         makeToken(token, keywords.find(word), start, p);
+    }
+
+    // The first byte from `p` on that is no word byte. Sixteen bytes at a
+    // time where the text has them: words vary in length, and a loop that
+    // ends at a different byte each time costs a mispredicted branch per
+    // word.
+    const char* wordEnd(const char* p) const {
+#if defined(__SSE2__)
+        while (end_ - p >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            // Signed compares: a range [low, low + n) is moved to start at -128.
+            const __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20));  // A-Z onto a-z
+            const __m128i letter =
+                _mm_cmplt_epi8(_mm_add_epi8(folded, _mm_set1_epi8(0x80 - 'a')), _mm_set1_epi8(-128 + 26));
+            const __m128i digit =
+                _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(0x80 - '0')), _mm_set1_epi8(-128 + 10));
+            const __m128i underscore = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'));
+            const int word = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), underscore));
+            if (word != 0xFFFF) return p + __builtin_ctz(static_cast<unsigned>(~word));
+            p += 16;
+        }
+#endif
+        while (isWordByte(*p)) ++p;
+        return p;
     }
 
     // A decimal number, converted while it is cut (number()): [sign] then
@@ -196,7 +223,7 @@ protected:
         if (*p == '+' || *p == '-') ++p;
         std::uint64_t mantissa = 0;  // wraps past 19 digits, which `digits` tells
         const char* digits = p;
-        for (; isDigit(*p); ++p) mantissa = mantissa * 10 + digitOf(*p);
+        p = readDigits(p, mantissa);
         std::int32_t count = static_cast<std::int32_t>(p - digits);
         std::int32_t scale = 0;
         bool dot = false;
@@ -204,7 +231,7 @@ protected:
         if (*p == '.') {
             dot = true;
             digits = ++p;
-            for (; isDigit(*p); ++p) mantissa = mantissa * 10 + digitOf(*p);
+            p = readDigits(p, mantissa);
             scale = -static_cast<std::int32_t>(p - digits);
             count -= scale;
         }
@@ -242,7 +269,16 @@ protected:
 
     std::uint64_t columnOf(const char* p) const { return static_cast<std::uint64_t>(p - lineStart_) + 1; }
 
-    static std::uint64_t digitOf(char c) { return static_cast<std::uint64_t>(c - '0'); }
+    // Decimal digits from `p` on, appended to `value`; returns the first byte
+    // after them. The digit is tested by its value, not by the class table:
+    // one subtraction serves both.
+    static const char* readDigits(const char* p, std::uint64_t& value) {
+        for (;; ++p) {
+            const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+            if (digit > 9) return p;
+            value = value * 10 + digit;
+        }
+    }
 
     std::string content_;
     std::string filename_;
@@ -255,7 +291,7 @@ protected:
 
 private:
     // Up to the line feed, which the caller counts.
-    const char* skipLineComment(const char* p) {
+    [[gnu::noinline]] const char* skipLineComment(const char* p) {
         const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end_ - p));
         const char* const stop = lf ? static_cast<const char*>(lf) : end_;
         lineStart_ += stop - p;
@@ -263,7 +299,7 @@ private:
     }
 
     // Every byte of a block comment takes a column; a line feed starts a line.
-    const char* skipBlockComment(const char* p) {
+    [[gnu::noinline]] const char* skipBlockComment(const char* p) {
         for (p += 2; p < end_; ++p) {
             if (*p == '*' && p[1] == '/') return p + 2;
             if (*p == '\n') {
@@ -337,8 +373,9 @@ private:
         }
     }
 
-    // At the opening quote of a string the input ends inside.
-    void reportUnterminatedString(std::uint64_t line, std::uint64_t column) {
+    // At the opening quote of a string the input ends inside. Out of line, as
+    // are the comments: rare paths kept out of the hot code of next().
+    [[gnu::noinline, gnu::cold]] void reportUnterminatedString(std::uint64_t line, std::uint64_t column) {
         diagnostics_.push_back(
             Diagnostic{Diagnostic::Severity::Error, filename_, line, column, "Unterminated string literal"});
     }

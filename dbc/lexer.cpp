@@ -22,6 +22,7 @@ constexpr common::KeywordTable<TokenType> kKeywords(kSpellings, TokenType::VERSI
 // only, so "0x1F" is the integer 0 and the word x1F.
 void DbcLexer::next(Token& token) {
     const char* p = cursor_;
+    p += *p == ' ';  // most tokens stand one space apart: that space costs no branch
     if (common::startOf(*p) == Start::Blank) p = skipBlanksAndComments(p);
     switch (common::startOf(*p)) {
         case Start::Letter:

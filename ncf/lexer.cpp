@@ -47,6 +47,7 @@ NcfLexer::NcfLexer(const std::string& filename, std::string content) : TextScann
 // Strings are re-encoded; a number that starts with 0x or 0X is hexadecimal.
 void NcfLexer::next(Token& token) {
     const char* p = cursor_;
+    p += *p == ' ';  // most tokens stand one space apart: that space costs no branch
     if (common::startOf(*p) == Start::Blank) p = skipBlanksAndComments(p);
     switch (common::startOf(*p)) {
         case Start::Letter:
