@@ -56,7 +56,8 @@ public:
 
     // Writes "[TRACE] <label> at L:C ('text')" indented by the depth, when the
     // trace is on. The depth moves whether or not the trace is on.
-    void traceLine(std::string_view label, std::uint64_t line, std::uint64_t column, std::string_view text) const;
+    void traceLine(std::string_view label, std::uint64_t line, std::uint64_t column,
+                   std::string_view text) const;
     // Inline: every rule passes here, and the trace is nearly always off.
     void enter(std::string_view rule, std::uint64_t line, std::uint64_t column, std::string_view text) {
         if (trace_) traceEnter(rule, line, column, text);
