@@ -13,9 +13,12 @@ bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 int digitValue(char c, int base) {
     int value = 99;
-    if (c >= '0' && c <= '9') value = c - '0';
-    else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        value = c - '0';
+    else if (c >= 'a' && c <= 'f')
+        value = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+        value = c - 'A' + 10;
     return value < base ? value : -1;
 }
 
@@ -59,8 +62,10 @@ bool readMagnitude(std::string_view text, std::size_t i, int base, std::uint64_t
         if (digit < 0) break;
         any = true;
         const auto d = static_cast<std::uint64_t>(digit);
-        if (magnitude > cutoff || (magnitude == cutoff && d > lastDigit)) overflow = true;
-        else magnitude = magnitude * b + d;
+        if (magnitude > cutoff || (magnitude == cutoff && d > lastDigit))
+            overflow = true;
+        else
+            magnitude = magnitude * b + d;
     }
     return any && !overflow;
 }
@@ -137,6 +142,59 @@ bool parseDouble(std::string_view text, double& out) {
         }
     }
     out = negative ? -value : value;
+    return true;
+}
+
+namespace {
+
+// Where the gathered digits hold the exact value.
+bool exactMantissa(const ScannedNumber& number) { return number.digits <= (number.hexadecimal ? 15 : 19); }
+
+// The value of the magnitude with its sign, when it lies in int64's range.
+bool signedValue(std::uint64_t magnitude, bool negative, std::int64_t& out) {
+    const std::uint64_t limit =
+        negative ? std::uint64_t{1} << 63 : static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    if (magnitude > limit) return false;
+    out = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    return true;
+}
+
+}  // namespace
+
+bool parseInt64(const ScannedNumber& number, std::string_view text, std::int64_t& out) {
+    if (exactMantissa(number)) return signedValue(number.mantissa, number.negative, out);
+    if (number.hexadecimal) return parseInt64(text.substr(2), 16, out);
+    return parseInt64(text, 10, out);
+}
+
+bool parseUInt64(const ScannedNumber& number, std::string_view text, std::uint64_t& out) {
+    if (!exactMantissa(number)) return parseUInt64(text, out);
+    out = number.negative ? 0 - number.mantissa : number.mantissa;
+    return true;
+}
+
+bool parseDouble(const ScannedNumber& number, std::string_view text, double& out) {
+    // Both factors are exact doubles (a mantissa below 2^53, a power of ten
+    // up to 1e22), so one multiplication or division rounds correctly, as
+    // from_chars does; the result can neither overflow nor underflow.
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 53;
+    if (exactMantissa(number) && number.mantissa <= kExactLimit && number.scale >= -22 && number.scale <= 22) {
+        double value = static_cast<double>(number.mantissa);
+        if (number.scale < 0)
+            value /= kPowersOfTen[-number.scale];
+        else
+            value *= kPowersOfTen[number.scale];
+        out = number.negative ? -value : value;
+        return true;
+    }
+    if (!number.hexadecimal) return parseDouble(text, out);
+    // Correctly rounded like strtod's hexadecimal form, also beyond 53 bits.
+    double value = 0.0;
+    const auto result = std::from_chars(text.data() + 2, text.data() + text.size(), value, std::chars_format::hex);
+    if (result.ec != std::errc()) return false;
+    out = value;
     return true;
 }
 

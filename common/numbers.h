@@ -20,4 +20,29 @@ bool parseUInt64(std::string_view text, std::uint64_t& out);
 
 bool parseDouble(std::string_view text, double& out);
 
+// A number token's value as the lexer gathered it while it cut the digits, so
+// that converting the token does not read them again.
+struct ScannedNumber {
+    // The digits before any exponent, the point left out, read as one
+    // integer in the token's base; it holds their exact value only while
+    // `digits` is at most 19 (decimal) or 15 (hexadecimal).
+    std::uint64_t mantissa = 0;
+    std::int32_t digits = 0;
+    // Decimal: the power of ten the mantissa is multiplied by (the exponent
+    // less the digits after the point), held within +-100000.
+    std::int32_t scale = 0;
+    bool negative = false;
+    bool hexadecimal = false;  // the digits after a "0x" prefix
+};
+
+// The conversions above of the text of the token `number` was gathered from:
+// exactly their results, taken from `number` where it holds them and from
+// the text otherwise (very long mantissas and exponents far out). A
+// hexadecimal token converts as its digits in base 16; for doubles as
+// from_chars does, correctly rounded, failing only when out of range.
+// parseUInt64 takes decimal tokens only.
+bool parseInt64(const ScannedNumber& number, std::string_view text, std::int64_t& out);
+bool parseUInt64(const ScannedNumber& number, std::string_view text, std::uint64_t& out);
+bool parseDouble(const ScannedNumber& number, std::string_view text, double& out);
+
 }  // namespace common

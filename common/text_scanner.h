@@ -1,24 +1,114 @@
-// What both lexers keep while they cut: the text, where they are in it, and
-// their own reports.
+// The scanner both lexers are built on: the text and where they are in it,
+// the byte classes, blank and comment skipping, words, decimal numbers, string
+// ends and the token builder, with their own reports. Each format keeps only
+// its own rules on top: which byte starts what, the text of its strings, its
+// other number forms, its keywords and one-byte tokens.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/diagnostic.h"
+#include "common/keywords.h"
+#include "common/numbers.h"
 
 namespace common {
 
+// Byte classes. Word bytes are ASCII letters, digits and the underscore;
+// bytes from 0x80 upward belong to no class.
+enum : unsigned char {
+    kDigit = 1,
+    kHexLetter = 2,  // a-f, A-F
+    kWordByte = 4,
+    kSpace = 8,  // space and tab: skipped with no more thought
+};
+
+// What a byte that starts a token makes of it. Blank covers every byte the
+// skip may take, '/' included: a '/' that starts no comment is a token.
+enum class Start : unsigned char { Byte, Blank, Letter, Zero, Digit, Quote, SignOrDot, Nul };
+
+struct ByteTables {
+    unsigned char classOf[256] = {};
+    Start startOf[256] = {};
+    constexpr ByteTables() {
+        for (int c = '0'; c <= '9'; ++c) {
+            classOf[c] = kDigit | kWordByte;
+            startOf[c] = Start::Digit;
+        }
+        for (int c = 'a'; c <= 'z'; ++c) {
+            classOf[c] = kWordByte | (c <= 'f' ? kHexLetter : 0);
+            startOf[c] = Start::Letter;
+        }
+        for (int c = 'A'; c <= 'Z'; ++c) {
+            classOf[c] = kWordByte | (c <= 'F' ? kHexLetter : 0);
+            startOf[c] = Start::Letter;
+        }
+        classOf[byteOf('_')] = kWordByte;
+        startOf[byteOf('_')] = Start::Letter;
+        classOf[byteOf(' ')] = kSpace;
+        classOf[byteOf('\t')] = kSpace;
+        for (const char c : {' ', '\t', '\n', '\r', '/'}) startOf[byteOf(c)] = Start::Blank;
+        startOf[byteOf('0')] = Start::Zero;
+        startOf[byteOf('"')] = Start::Quote;
+        startOf[byteOf('+')] = Start::SignOrDot;
+        startOf[byteOf('-')] = Start::SignOrDot;
+        startOf[byteOf('.')] = Start::SignOrDot;
+        startOf[0] = Start::Nul;
+    }
+    static constexpr unsigned char byteOf(char c) { return static_cast<unsigned char>(c); }
+};
+
+inline constexpr ByteTables kBytes;
+
+constexpr unsigned char classOf(char c) { return kBytes.classOf[ByteTables::byteOf(c)]; }
+constexpr Start startOf(char c) { return kBytes.startOf[ByteTables::byteOf(c)]; }
+constexpr bool isDigit(char c) { return (classOf(c) & kDigit) != 0; }
+constexpr bool isHexDigit(char c) { return (classOf(c) & (kDigit | kHexLetter)) != 0; }
+constexpr bool isWordByte(char c) { return (classOf(c) & kWordByte) != 0; }
+
+// The kind of every one-byte token of a format (its punctuators), Unknown for
+// any other byte; built by the compiler from the format's list of kinds.
+template <class Kind>
+class ByteKinds {
+public:
+    template <std::size_t N, std::size_t M>
+    constexpr ByteKinds(const std::array<std::string_view, N>& spellings, const std::array<Kind, M>& punctuators) {
+        for (Kind& kind : kinds_) kind = Kind::Unknown;
+        for (const Kind kind : punctuators)
+            kinds_[ByteTables::byteOf(spellings[static_cast<std::size_t>(kind)][0])] = kind;
+    }
+    constexpr Kind operator[](char c) const { return kinds_[ByteTables::byteOf(c)]; }
+
+private:
+    Kind kinds_[256] = {};
+};
+
+template <class Kind>
 class TextScanner {
 public:
+    using Token = BasicToken<Kind>;
+
     // The scan positions point into the scanner's own text.
     TextScanner(const TextScanner&) = delete;
     TextScanner& operator=(const TextScanner&) = delete;
 
     // Problems found while cutting: only "Unterminated string literal".
     const std::vector<Diagnostic>& diagnostics() const { return diagnostics_; }
+
+    // The value of the last number token cut, gathered while its digits were
+    // read: in a parser with one token of look-ahead, the current token's
+    // when that is a number.
+    const ScannedNumber& number() const { return number_; }
 
 protected:
     // Takes `content` when it is not empty, otherwise reads the named file
@@ -32,17 +122,162 @@ protected:
           lineStart_(content_.data()) {}
     ~TextScanner() = default;
 
+    // Blanks, line ends and both kinds of comment, from `p` on: "//" up to the
+    // end of the line and "/*" up to the first "*/" (one left open runs
+    // silently to the end of the input). Returns the first byte of the next
+    // token, or the end.
+    //
     // Columns are not counted byte by byte: the column of a byte is its
     // distance from lineStart_, which a line feed resets and a byte that takes
-    // no column (a carriage return between tokens, the bytes of a line
-    // comment) moves on. Scans may read the NUL that std::string keeps after
-    // the last byte, and stop there.
+    // no column moves on. A carriage return takes none, so CR LF text has the
+    // positions of LF text; nor does a line comment, which shows only when it
+    // ends the input. The scans may read the NUL that std::string keeps after
+    // the last byte, and stop there; a NUL inside the text is a token.
+    const char* skipBlanksAndComments(const char* p) {
+        for (;;) {
+            while (classOf(*p) & kSpace) ++p;
+            switch (*p) {
+                case '\n':
+                    ++line_;
+                    lineStart_ = ++p;
+                    break;
+                case '\r':
+                    ++p;
+                    ++lineStart_;
+                    break;
+                case '/':
+                    if (p[1] == '/') {
+                        p = skipLineComment(p);
+                    } else if (p[1] == '*') {
+                        p = skipBlockComment(p);
+                    } else {
+                        return p;
+                    }
+                    break;
+                default:
+                    return p;
+            }
+        }
+    }
+
+    // The token builder: the token of `kind` from `start` to `stop`, at the
+    // position of `start`; the scan goes on at `stop`.
+    void makeToken(Token& token, Kind kind, const char* start, const char* stop) {
+        cursor_ = stop;
+        token.type = kind;
+        token.text = std::string_view(start, static_cast<std::size_t>(stop - start));
+        token.line = line_;
+        token.column = columnOf(start);
+    }
+
+    void cutEndOfFile(const char* p, Token& token) {
+        cursor_ = p;
+        token.type = Kind::EndOfFile;
+        token.text = "<EOF>";
+        token.line = line_;
+        token.column = columnOf(p);
+    }
+
+    // Letters, digits and underscores; a word in the table is its keyword.
+    void cutWord(const char* p, const KeywordTable<Kind>& keywords, Token& token) {
+        const char* const start = p;
+        p = wordEnd(p + 1);
+        const std::string_view word(start, static_cast<std::size_t>(p - start));
+        makeToken(token, keywords.find(word), start, p);
+    }
+
+    // The first byte from `p` on that is no word byte. Sixteen bytes at a
+    // time where the text has them: words vary in length, and a loop that
+    // ends at a different byte each time costs a mispredicted branch per
+    // word.
+    const char* wordEnd(const char* p) const {
+#if defined(__SSE2__)
+        while (end_ - p >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            // Signed compares: a range [low, low + n) is moved to start at -128.
+            const __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20));  // A-Z onto a-z
+            const __m128i letter =
+                _mm_cmplt_epi8(_mm_add_epi8(folded, _mm_set1_epi8(0x80 - 'a')), _mm_set1_epi8(-128 + 26));
+            const __m128i digit =
+                _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(0x80 - '0')), _mm_set1_epi8(-128 + 10));
+            const __m128i underscore = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'));
+            const int word = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), underscore));
+            if (word != 0xFFFF) return p + __builtin_ctz(static_cast<unsigned>(~word));
+            p += 16;
+        }
+#endif
+        while (isWordByte(*p)) ++p;
+        return p;
+    }
+
+    // A decimal number, converted while it is cut (number()): [sign] then
+    // digits, at most one '.', and exponents (e or E, an optional sign, at
+    // least one digit), in any order, so "1e5.5" is one number. The value is
+    // that of the longest prefix strtod reads (sign, digits, point, digits,
+    // one exponent). A float is a number with a '.' or an exponent.
+    void cutNumber(const char* p, Token& token) {
+        const char* const start = p;
+        ScannedNumber& number = number_;
+        number.negative = *p == '-';
+        number.hexadecimal = false;
+        if (*p == '+' || *p == '-') ++p;
+        std::uint64_t mantissa = 0;  // wraps past 19 digits, which `digits` tells
+        const char* digits = p;
+        p = readDigits(p, mantissa);
+        std::int32_t count = static_cast<std::int32_t>(p - digits);
+        std::int32_t scale = 0;
+        bool dot = false;
+        bool exponent = false;
+        if (*p == '.') {
+            dot = true;
+            digits = ++p;
+            p = readDigits(p, mantissa);
+            scale = -static_cast<std::int32_t>(p - digits);
+            count -= scale;
+        }
+        if (const char* e = exponentDigits(p)) {
+            exponent = true;
+            p = readExponent(e, scale);
+            p = skipNumberTail(p, dot);
+        }
+        number.mantissa = mantissa;
+        number.digits = count;
+        number.scale = scale;
+        makeToken(token, dot || exponent ? Kind::FloatLiteral : Kind::IntegerLiteral, start, p);
+    }
+
+    // A string from its opening quote: the bytes up to the closing quote,
+    // escapes kept raw (a backslash and the byte after it are both kept, and
+    // a quote there does not end the string). A string still open at the end
+    // of the input is reported at its opening quote and takes the rest of
+    // the input.
+    void cutString(const char* quote, Token& token) {
+        token.type = Kind::StringLiteral;
+        token.line = line_;
+        token.column = columnOf(quote);
+        const char* const start = quote + 1;
+        const char* const close = closingQuote(start);
+        countLines(start, close);
+        token.text = std::string_view(start, static_cast<std::size_t>(close - start));
+        if (close == end_) {
+            reportUnterminatedString(token.line, token.column);
+            cursor_ = end_;
+        } else {
+            cursor_ = close + 1;
+        }
+    }
+
     std::uint64_t columnOf(const char* p) const { return static_cast<std::uint64_t>(p - lineStart_) + 1; }
 
-    // At the opening quote of a string the input ends inside.
-    void reportUnterminatedString(std::uint64_t line, std::uint64_t column) {
-        diagnostics_.push_back(Diagnostic{Diagnostic::Severity::Error, filename_, line, column,
-                                          "Unterminated string literal"});
+    // Decimal digits from `p` on, appended to `value`; returns the first byte
+    // after them. The digit is tested by its value, not by the class table:
+    // one subtraction serves both.
+    static const char* readDigits(const char* p, std::uint64_t& value) {
+        for (;; ++p) {
+            const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+            if (digit > 9) return p;
+            value = value * 10 + digit;
+        }
     }
 
     std::string content_;
@@ -52,6 +287,98 @@ protected:
     const char* lineStart_;  // where column 1 of the current line is
     std::uint64_t line_ = 1;
     std::vector<Diagnostic> diagnostics_;
+    ScannedNumber number_;
+
+private:
+    // Up to the line feed, which the caller counts.
+    [[gnu::noinline]] const char* skipLineComment(const char* p) {
+        const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end_ - p));
+        const char* const stop = lf ? static_cast<const char*>(lf) : end_;
+        lineStart_ += stop - p;
+        return stop;
+    }
+
+    // Every byte of a block comment takes a column; a line feed starts a line.
+    [[gnu::noinline]] const char* skipBlockComment(const char* p) {
+        for (p += 2; p < end_; ++p) {
+            if (*p == '*' && p[1] == '/') return p + 2;
+            if (*p == '\n') {
+                ++line_;
+                lineStart_ = p + 1;
+            }
+        }
+        return p;
+    }
+
+    // At an 'e' or 'E' followed by a digit, or by a sign and a digit: the
+    // position of the exponent's sign or first digit; otherwise null.
+    static const char* exponentDigits(const char* p) {
+        if (*p != 'e' && *p != 'E') return nullptr;
+        const char* digits = p + 1;
+        if (*digits == '+' || *digits == '-') ++digits;
+        return isDigit(*digits) ? p + 1 : nullptr;
+    }
+
+    // Adds the exponent at `p` (its sign, then digits) to `scale`, held within
+    // +-100000 (far beyond any double), and returns the end of its digits.
+    static const char* readExponent(const char* p, std::int32_t& scale) {
+        const bool negative = *p == '-';
+        if (*p == '+' || *p == '-') ++p;
+        std::int32_t exponent = 0;
+        for (; isDigit(*p); ++p) {
+            if (exponent < 100000) exponent = exponent * 10 + static_cast<std::int32_t>(*p - '0');
+        }
+        scale += negative ? -exponent : exponent;
+        return p;
+    }
+
+    // What a number takes after its first exponent: further digits, the
+    // point if it had none, and further exponents, none of them read by
+    // strtod.
+    static const char* skipNumberTail(const char* p, bool dot) {
+        for (;;) {
+            while (isDigit(*p)) ++p;
+            if (*p == '.' && !dot) {
+                dot = true;
+                ++p;
+            } else if (const char* e = exponentDigits(p)) {
+                p = *e == '+' || *e == '-' ? e + 1 : e;
+            } else {
+                return p;
+            }
+        }
+    }
+
+    // The closing quote of a string whose text starts at `p`, or the end of
+    // the input. A quote is escaped when an odd run of backslashes stands
+    // right before it: each pair is an escaped backslash.
+    const char* closingQuote(const char* p) const {
+        for (;;) {
+            const void* found = std::memchr(p, '"', static_cast<std::size_t>(end_ - p));
+            if (!found) return end_;
+            const char* const quote = static_cast<const char*>(found);
+            const char* run = quote;
+            while (run > p && run[-1] == '\\') --run;
+            if (((quote - run) & 1) == 0) return quote;
+            p = quote + 1;
+        }
+    }
+
+    // Line feeds inside a token, escaped ones included, start lines.
+    void countLines(const char* p, const char* stop) {
+        while (const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(stop - p))) {
+            ++line_;
+            p = static_cast<const char*>(lf) + 1;
+            lineStart_ = p;
+        }
+    }
+
+    // At the opening quote of a string the input ends inside. Out of line, as
+    // are the comments: rare paths kept out of the hot code of next().
+    [[gnu::noinline, gnu::cold]] void reportUnterminatedString(std::uint64_t line, std::uint64_t column) {
+        diagnostics_.push_back(
+            Diagnostic{Diagnostic::Severity::Error, filename_, line, column, "Unterminated string literal"});
+    }
 };
 
 }  // namespace common

@@ -158,28 +158,28 @@ std::string invalidNumber(std::string_view text) {
 
 }  // namespace
 
-std::int64_t DbcParser::toInt64(std::string_view text) {
+std::int64_t DbcParser::toInt64() {
     std::int64_t value = 0;
-    if (!common::parseInt64(text, 10, value)) {
-        reportError(invalidNumber(text));
+    if (!common::parseInt64(lexer_.number(), current_.text, value)) {
+        reportError(invalidNumber(current_.text));
         return 0;
     }
     return value;
 }
 
-std::uint64_t DbcParser::toUInt64(std::string_view text) {
+std::uint64_t DbcParser::toUInt64() {
     std::uint64_t value = 0;
-    if (!common::parseUInt64(text, value)) {
-        reportError(invalidNumber(text));
+    if (!common::parseUInt64(lexer_.number(), current_.text, value)) {
+        reportError(invalidNumber(current_.text));
         return 0;
     }
     return value;
 }
 
-double DbcParser::toDouble(std::string_view text) {
+double DbcParser::toDouble() {
     double value = 0.0;
-    if (!common::parseDouble(text, value)) {
-        reportError(invalidNumber(text));
+    if (!common::parseDouble(lexer_.number(), current_.text, value)) {
+        reportError(invalidNumber(current_.text));
         return 0.0;
     }
     return value;
@@ -207,21 +207,21 @@ bool DbcParser::optionalString(std::string& out) {
 
 bool DbcParser::optionalNumber(double& out) {
     if (!atNumber()) return false;
-    out = toDouble(current_.text);
+    out = toDouble();
     advance();
     return true;
 }
 
 bool DbcParser::optionalInt32(std::int32_t& out) {
     if (!at(TokenType::IntegerLiteral)) return false;
-    out = static_cast<std::int32_t>(toInt64(current_.text));
+    out = static_cast<std::int32_t>(toInt64());
     advance();
     return true;
 }
 
 bool DbcParser::optionalUInt32(std::uint32_t& out) {
     if (!at(TokenType::IntegerLiteral)) return false;
-    out = static_cast<std::uint32_t>(toUInt64(current_.text));
+    out = static_cast<std::uint32_t>(toUInt64());
     advance();
     return true;
 }

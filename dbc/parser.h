@@ -48,11 +48,12 @@ private:
     }
     void reportExpected(std::string_view message);
 
-    // strtoll / strtoull / strtod conversions; a text without digits or out of
-    // range is reported and gives 0.
-    std::int64_t toInt64(std::string_view text);
-    std::uint64_t toUInt64(std::string_view text);
-    double toDouble(std::string_view text);
+    // The current number token's value, by the rules of strtoll / strtoull /
+    // strtod on its text (the lexer converted it while cutting it); a text
+    // without digits or out of range is reported and gives 0.
+    std::int64_t toInt64();
+    std::uint64_t toUInt64();
+    double toDouble();
 
     // The optional parts of the grammar: when the current token has the kind
     // named, its value is stored and the token consumed; otherwise nothing

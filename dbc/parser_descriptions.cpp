@@ -16,7 +16,7 @@ using Scope = common::TraceScope<DbcParser>;
 void DbcParser::valueDescriptions(std::vector<ValueDescription>& out) {
     while (atNumber()) {
         ValueDescription description;
-        description.value = toDouble(current_.text);
+        description.value = toDouble();
         advance();
         optionalString(description.description);
         descriptions_.push_back(std::move(description));

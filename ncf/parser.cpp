@@ -32,7 +32,7 @@ std::string NcfParser::expectString() {
 
 std::int32_t NcfParser::expectInteger() {
     std::int32_t value = 0;
-    if (at(TokenType::IntegerLiteral)) value = toInt32(current_.text);
+    if (at(TokenType::IntegerLiteral)) value = toInt32(lexer_.number(), current_.text);
     else reportExpected("integer");
     advance();
     return value;
@@ -40,7 +40,7 @@ std::int32_t NcfParser::expectInteger() {
 
 double NcfParser::expectNumber() {
     double value = 0.0;
-    if (at(TokenType::IntegerLiteral) || at(TokenType::FloatLiteral)) value = toDouble(current_.text);
+    if (at(TokenType::IntegerLiteral) || at(TokenType::FloatLiteral)) value = toDouble(lexer_.number(), current_.text);
     else reportExpected("number");
     advance();
     return value;

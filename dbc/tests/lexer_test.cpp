@@ -9,10 +9,11 @@
 namespace dbc {
 namespace {
 
-const char* kindName(TokenType type) {
+// The kind's name in the list, "Keyword" for every keyword.
+std::string kindName(TokenType type) {
     static const char* const names[] = {
-        "Identifier", "Integer",    "Float", "String", "Colon", "Semicolon", "Comma",     "LeftBracket", "RightBracket",
-        "LeftParen",  "RightParen", "Pipe",  "At",     "Plus",  "Minus",     "EndOfFile", "Unknown",
+#define TOKEN(kind, spelling) #kind,
+#include "dbc/token_kinds.def"
     };
     return isKeyword(type) ? "Keyword" : names[static_cast<int>(type)];
 }
@@ -40,8 +41,8 @@ std::vector<std::string> tokens(const std::string& text, DbcLexer* keep = nullpt
     std::vector<std::string> out;
     for (;;) {
         const Token token = lexer.nextToken();
-        out.push_back(std::string(kindName(token.type)) + " " + visible(token.text) + " " + std::to_string(token.line) +
-                      ":" + std::to_string(token.column));
+        out.push_back(kindName(token.type) + " " + visible(token.text) + " " + std::to_string(token.line) + ":" +
+                      std::to_string(token.column));
         if (token.type == TokenType::EndOfFile) return out;
     }
 }
@@ -66,14 +67,14 @@ TEST(DbcLexer, PunctuationAndWords) {
           "LeftBracket [ 1:13", "RightBracket ] 1:15", "Pipe | 1:17", "Plus + 1:19", "Minus - 1:21",
           "EndOfFile <EOF> 1:22"}},
         {"_a1 a_b_9 9abc",
-         {"Identifier _a1 1:1", "Identifier a_b_9 1:5", "Integer 9 1:11", "Identifier abc 1:12",
+         {"Identifier _a1 1:1", "Identifier a_b_9 1:5", "IntegerLiteral 9 1:11", "Identifier abc 1:12",
           "EndOfFile <EOF> 1:15"}},
         {"8|1@1+",
-         {"Integer 8 1:1", "Pipe | 1:2", "Integer 1 1:3", "At @ 1:4", "Integer 1 1:5", "Plus + 1:6",
-          "EndOfFile <EOF> 1:7"}},
+         {"IntegerLiteral 8 1:1", "Pipe | 1:2", "IntegerLiteral 1 1:3", "At @ 1:4", "IntegerLiteral 1 1:5",
+          "Plus + 1:6", "EndOfFile <EOF> 1:7"}},
         {"0|8@1-",
-         {"Integer 0 1:1", "Pipe | 1:2", "Integer 8 1:3", "At @ 1:4", "Integer 1 1:5", "Minus - 1:6",
-          "EndOfFile <EOF> 1:7"}},
+         {"IntegerLiteral 0 1:1", "Pipe | 1:2", "IntegerLiteral 8 1:3", "At @ 1:4", "IntegerLiteral 1 1:5",
+          "Minus - 1:6", "EndOfFile <EOF> 1:7"}},
         {". = { a/b /",
          {"Unknown . 1:1", "Unknown = 1:3", "Unknown { 1:5", "Identifier a 1:7", "Unknown / 1:8", "Identifier b 1:9",
           "Unknown / 1:11", "EndOfFile <EOF> 1:12"}},
@@ -82,46 +83,46 @@ TEST(DbcLexer, PunctuationAndWords) {
 
 TEST(DbcLexer, Numbers) {
     expectTokens({
-        {"-5", {"Integer -5 1:1", "EndOfFile <EOF> 1:3"}},
-        {"+7", {"Integer +7 1:1", "EndOfFile <EOF> 1:3"}},
-        {"- 5", {"Minus - 1:1", "Integer 5 1:3", "EndOfFile <EOF> 1:4"}},
+        {"-5", {"IntegerLiteral -5 1:1", "EndOfFile <EOF> 1:3"}},
+        {"+7", {"IntegerLiteral +7 1:1", "EndOfFile <EOF> 1:3"}},
+        {"- 5", {"Minus - 1:1", "IntegerLiteral 5 1:3", "EndOfFile <EOF> 1:4"}},
         {"-x", {"Minus - 1:1", "Identifier x 1:2", "EndOfFile <EOF> 1:3"}},
-        {"-.5", {"Minus - 1:1", "Float .5 1:2", "EndOfFile <EOF> 1:4"}},
-        {".5", {"Float .5 1:1", "EndOfFile <EOF> 1:3"}},
-        {"5.", {"Float 5. 1:1", "EndOfFile <EOF> 1:3"}},
-        {"-0.25", {"Float -0.25 1:1", "EndOfFile <EOF> 1:6"}},
-        {"1e5", {"Float 1e5 1:1", "EndOfFile <EOF> 1:4"}},
-        {"1E+05", {"Float 1E+05 1:1", "EndOfFile <EOF> 1:6"}},
-        {"2e-3", {"Float 2e-3 1:1", "EndOfFile <EOF> 1:5"}},
-        {"1e", {"Integer 1 1:1", "Identifier e 1:2", "EndOfFile <EOF> 1:3"}},
-        {"1e+", {"Integer 1 1:1", "Identifier e 1:2", "Plus + 1:3", "EndOfFile <EOF> 1:4"}},
-        {"1e5.5", {"Float 1e5.5 1:1", "EndOfFile <EOF> 1:6"}},
-        {"1.5e3.2", {"Float 1.5e3 1:1", "Float .2 1:6", "EndOfFile <EOF> 1:8"}},
-        {"1.2.3", {"Float 1.2 1:1", "Float .3 1:4", "EndOfFile <EOF> 1:6"}},
-        {"0x1F", {"Integer 0 1:1", "Identifier x1F 1:2", "EndOfFile <EOF> 1:5"}},
-        {"3-3", {"Integer 3 1:1", "Integer -3 1:2", "EndOfFile <EOF> 1:4"}},
-        {"99999999999999999999999", {"Integer 99999999999999999999999 1:1", "EndOfFile <EOF> 1:24"}},
+        {"-.5", {"Minus - 1:1", "FloatLiteral .5 1:2", "EndOfFile <EOF> 1:4"}},
+        {".5", {"FloatLiteral .5 1:1", "EndOfFile <EOF> 1:3"}},
+        {"5.", {"FloatLiteral 5. 1:1", "EndOfFile <EOF> 1:3"}},
+        {"-0.25", {"FloatLiteral -0.25 1:1", "EndOfFile <EOF> 1:6"}},
+        {"1e5", {"FloatLiteral 1e5 1:1", "EndOfFile <EOF> 1:4"}},
+        {"1E+05", {"FloatLiteral 1E+05 1:1", "EndOfFile <EOF> 1:6"}},
+        {"2e-3", {"FloatLiteral 2e-3 1:1", "EndOfFile <EOF> 1:5"}},
+        {"1e", {"IntegerLiteral 1 1:1", "Identifier e 1:2", "EndOfFile <EOF> 1:3"}},
+        {"1e+", {"IntegerLiteral 1 1:1", "Identifier e 1:2", "Plus + 1:3", "EndOfFile <EOF> 1:4"}},
+        {"1e5.5", {"FloatLiteral 1e5.5 1:1", "EndOfFile <EOF> 1:6"}},
+        {"1.5e3.2", {"FloatLiteral 1.5e3 1:1", "FloatLiteral .2 1:6", "EndOfFile <EOF> 1:8"}},
+        {"1.2.3", {"FloatLiteral 1.2 1:1", "FloatLiteral .3 1:4", "EndOfFile <EOF> 1:6"}},
+        {"0x1F", {"IntegerLiteral 0 1:1", "Identifier x1F 1:2", "EndOfFile <EOF> 1:5"}},
+        {"3-3", {"IntegerLiteral 3 1:1", "IntegerLiteral -3 1:2", "EndOfFile <EOF> 1:4"}},
+        {"99999999999999999999999", {"IntegerLiteral 99999999999999999999999 1:1", "EndOfFile <EOF> 1:24"}},
     });
 }
 
 TEST(DbcLexer, StringsKeepTheirBytesRaw) {
     expectTokens({
-        {R"("a\"b")", {R"(String a\"b 1:1)", "EndOfFile <EOF> 1:7"}},
-        {R"("" "x y")", {"String  1:1", "String x y 1:4", "EndOfFile <EOF> 1:9"}},
-        {"\"a\nb\" x", {"String a\\x0ab 1:1", "Identifier x 2:4", "EndOfFile <EOF> 2:5"}},
-        {"\"a\\\nb\" x", {"String a\\\\x0ab 1:1", "Identifier x 2:4", "EndOfFile <EOF> 2:5"}},
-        {"\"a\\\\\" x", {"String a\\\\ 1:1", "Identifier x 1:7", "EndOfFile <EOF> 1:8"}},
+        {R"("a\"b")", {R"(StringLiteral a\"b 1:1)", "EndOfFile <EOF> 1:7"}},
+        {R"("" "x y")", {"StringLiteral  1:1", "StringLiteral x y 1:4", "EndOfFile <EOF> 1:9"}},
+        {"\"a\nb\" x", {"StringLiteral a\\x0ab 1:1", "Identifier x 2:4", "EndOfFile <EOF> 2:5"}},
+        {"\"a\\\nb\" x", {"StringLiteral a\\\\x0ab 1:1", "Identifier x 2:4", "EndOfFile <EOF> 2:5"}},
+        {"\"a\\\\\" x", {"StringLiteral a\\\\ 1:1", "Identifier x 1:7", "EndOfFile <EOF> 1:8"}},
         // Inside a string a carriage return is a byte like any other.
-        {"\"\r\" x", {"String \\x0d 1:1", "Identifier x 1:5", "EndOfFile <EOF> 1:6"}},
-        {"\"\xC3\xA9\" x", {"String \\xc3\\xa9 1:1", "Identifier x 1:6", "EndOfFile <EOF> 1:7"}},
+        {"\"\r\" x", {"StringLiteral \\x0d 1:1", "Identifier x 1:5", "EndOfFile <EOF> 1:6"}},
+        {"\"\xC3\xA9\" x", {"StringLiteral \\xc3\\xa9 1:1", "Identifier x 1:6", "EndOfFile <EOF> 1:7"}},
     });
 }
 
 TEST(DbcLexer, UnterminatedStringRunsToTheEndAndIsReportedAtItsQuote) {
     const std::vector<LexCase> cases = {
-        {"x \"abc", {"Identifier x 1:1", "String abc 1:3", "EndOfFile <EOF> 1:7"}},
-        {"x\n  \"ab\\", {"Identifier x 1:1", "String ab\\ 2:3", "EndOfFile <EOF> 2:7"}},
-        {"\"a\nb", {"String a\\x0ab 1:1", "EndOfFile <EOF> 2:2"}},
+        {"x \"abc", {"Identifier x 1:1", "StringLiteral abc 1:3", "EndOfFile <EOF> 1:7"}},
+        {"x\n  \"ab\\", {"Identifier x 1:1", "StringLiteral ab\\ 2:3", "EndOfFile <EOF> 2:7"}},
+        {"\"a\nb", {"StringLiteral a\\x0ab 1:1", "EndOfFile <EOF> 2:2"}},
     };
     for (const LexCase& c : cases) {
         SCOPED_TRACE(visible(c.input));
@@ -193,27 +194,27 @@ TEST(DbcLexer, BytesOutsideTheGrammarAreUnknownTokens) {
     });
 }
 
-TEST(DbcLexer, KeywordsHaveFixedKindsAndMatchExactly) {
-    const char* const keywords[] = {
-        "VERSION",    "BU_",        "BO_",         "SG_",         "SIG_VALTYPE_",    "BO_TX_BU_",
-        "VAL_TABLE_", "NS_",        "BS_",         "EV_",         "ENVVAR_DATA_",    "VAL_",
-        "CM_",        "BA_DEF_",    "BA_DEF_REL_", "BA_DEF_DEF_", "BA_DEF_DEF_REL_", "BA_",
-        "BA_REL_",    "SIG_GROUP_", "CAT_DEF_",    "CAT_",        "SGTYPE_",         "INT",
-        "HEX",        "FLOAT",      "STRING",      "ENUM",        "SG_MUL_VAL_",     "BU_SG_REL_",
-        "BU_EV_REL_", "BU_BO_REL_",
+TEST(DbcLexer, KeywordsAndOneByteTokensAreCutFromTheirSpellings) {
+    const TokenType kinds[] = {
+#define TOKEN(kind, spelling)
+#define PUNCTUATOR(kind, spelling) TokenType::kind,
+#define KEYWORD(kind) TokenType::kind,
+#include "dbc/token_kinds.def"
     };
-    int kind = static_cast<int>(TokenType::VERSION);
-    for (const char* keyword : keywords) {
-        SCOPED_TRACE(keyword);
-        DbcLexer lexer("", std::string(" ") + keyword + ";");
+    EXPECT_EQ(std::size(kinds), 11u + 32u);
+    for (const TokenType kind : kinds) {
+        const std::string_view spelling = spellingOf(kind);
+        SCOPED_TRACE(spelling);
+        DbcLexer lexer("", " " + std::string(spelling) + ";");
         const Token token = lexer.nextToken();
-        EXPECT_EQ(static_cast<int>(token.type), kind);
-        EXPECT_EQ(token.text, keyword);
+        EXPECT_EQ(token.type, kind);
+        EXPECT_EQ(token.text, spelling);
         EXPECT_EQ(token.column, 2u);
-        ++kind;
+        EXPECT_EQ(lexer.nextToken().type, TokenType::Semicolon);
     }
-    EXPECT_EQ(kind, static_cast<int>(TokenType::BU_BO_REL_) + 1);
+}
 
+TEST(DbcLexer, KeywordsMatchExactly) {
     for (const char* word :
          {"version", "Int", "BO", "BO_X", "_BO_", "BO_1", "BA_DEF_DEF_REL_X", "VECTOR__INDEPENDENT"}) {
         SCOPED_TRACE(word);

@@ -1,4 +1,6 @@
 // Token-level behaviour of the NCF lexer and the value conversions.
+#include "ncf/lexer.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -6,8 +8,6 @@
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include "ncf/lexer.h"
 
 namespace ncf {
 namespace {
@@ -48,32 +48,50 @@ std::vector<std::pair<TokenType, std::string>> kinds(const std::string& text) {
     return out;
 }
 
-TEST(NcfLexer, KeywordsHaveTheirFixedKinds) {
-    const char* const keywords[] = {
-        "node_capability_file", "LIN_language_version", "node", "general", "LIN_protocol_version", "supplier",
-        "function", "variant", "bitrate", "automatic", "min", "max", "select", "kbps", "sends_wake_up_signal", "yes",
-        "no", "volt_range", "temp_range", "conformance", "diagnostic", "NAD", "to", "diagnostic_class", "P2_min",
-        "ST_min", "N_As_timeout", "N_Cr_timeout", "support_sid", "max_message_length", "ms", "frames", "publish",
-        "subscribe", "length", "min_period", "max_period", "event_triggered_frame", "signals", "size", "init_value",
-        "offset", "encoding", "logical_value", "physical_value", "bcd_value", "ascii_value", "status_management",
-        "response_error", "fault_state_signals", "free_text",
+TEST(NcfLexer, KeywordsAndOneByteTokensAreCutFromTheirSpellings) {
+    const TokenType kindsOfTheList[] = {
+#define TOKEN(kind, spelling)
+#define PUNCTUATOR(kind, spelling) T::kind,
+#define KEYWORD(kind) T::kind,
+#include "ncf/token_kinds.def"
     };
-    ASSERT_EQ(std::size(keywords), 51u);
-    for (std::size_t i = 0; i < std::size(keywords); ++i) {
-        SCOPED_TRACE(keywords[i]);
-        const auto tokens = lex(keywords[i]);
+    EXPECT_EQ(std::size(kindsOfTheList), 12u + 51u);
+    for (const TokenType kind : kindsOfTheList) {
+        const std::string spelling(spellingOf(kind));
+        SCOPED_TRACE(spelling);
+        const auto tokens = lex(" " + spelling);
         ASSERT_EQ(tokens.size(), 1u);
-        EXPECT_EQ(static_cast<int>(tokens[0].type), 18 + static_cast<int>(i));
-        EXPECT_EQ(tokens[0].text, keywords[i]);
+        EXPECT_EQ(tokens[0], (Tok{kind, spelling, 1, 2}));
     }
 }
 
 TEST(NcfLexer, WordsThatAreNotKeywordsAreIdentifiers) {
     // Value words of the grammar, other cases, near misses in length or in
     // one byte, prefixes and extensions of keywords.
-    for (const char* word : {"fixed", "logical", "physical", "bcd", "ascii", "Node", "NODE", "nodes", "nod", "nodf",
-                             "P2_MIN", "p2_min", "to_", "t", "sizes", "sizf", "x", "_", "_node", "node1", "ms2",
-                             "free_texts", "event_triggered_framE", "fault_state_signal"}) {
+    for (const char* word : {"fixed",
+                             "logical",
+                             "physical",
+                             "bcd",
+                             "ascii",
+                             "Node",
+                             "NODE",
+                             "nodes",
+                             "nod",
+                             "nodf",
+                             "P2_MIN",
+                             "p2_min",
+                             "to_",
+                             "t",
+                             "sizes",
+                             "sizf",
+                             "x",
+                             "_",
+                             "_node",
+                             "node1",
+                             "ms2",
+                             "free_texts",
+                             "event_triggered_framE",
+                             "fault_state_signal"}) {
         SCOPED_TRACE(word);
         EXPECT_EQ(kinds(word), (std::vector<std::pair<TokenType, std::string>>{{T::Identifier, word}}));
     }
@@ -119,8 +137,13 @@ TEST(NcfLexer, CutsTokens) {
           {T::LeftBracket, "["},
           {T::RightBracket, "]"},
           {T::Equals, "="}}},
-        {"@#\v\f/\x80", {{T::Unknown, "@"}, {T::Unknown, "#"}, {T::Unknown, "\v"}, {T::Unknown, "\f"},
-                         {T::Unknown, "/"}, {T::Unknown, "\x80"}}},
+        {"@#\v\f/\x80",
+         {{T::Unknown, "@"},
+          {T::Unknown, "#"},
+          {T::Unknown, "\v"},
+          {T::Unknown, "\f"},
+          {T::Unknown, "/"},
+          {T::Unknown, "\x80"}}},
         {"size=8;", {{T::size, "size"}, {T::Equals, "="}, {T::IntegerLiteral, "8"}, {T::Semicolon, ";"}}},
     };
     for (const Case& c : cases) {
@@ -140,8 +163,8 @@ TEST(NcfLexer, Positions) {
         "\n"
         "-3.5e2;";
     const std::vector<Tok> expected = {
-        {T::Identifier, "a", 1, 1},      {T::Identifier, "bb", 1, 3}, {T::IntegerLiteral, "12", 1, 7},
-        {T::StringLiteral, "s", 2, 3},   {T::Identifier, "x", 2, 7},  {T::Identifier, "y", 4, 10},
+        {T::Identifier, "a", 1, 1},        {T::Identifier, "bb", 1, 3}, {T::IntegerLiteral, "12", 1, 7},
+        {T::StringLiteral, "s", 2, 3},     {T::Identifier, "x", 2, 7},  {T::Identifier, "y", 4, 10},
         {T::FloatLiteral, "-3.5e2", 6, 1}, {T::Semicolon, ";", 6, 7},
     };
     EXPECT_EQ(lex(text), expected);
@@ -162,9 +185,9 @@ TEST(NcfLexer, EndOfFileComesAfterBlanksAndComments) {
         std::uint64_t column;
     };
     const Case cases[] = {
-        {"", 1, 1},       {"  \t", 1, 4},        {"\n\n ", 3, 2},      {"// only", 1, 1},
-        {"; // x", 1, 3}, {"/* a\nbc */", 2, 6}, {"/* open", 1, 8},    {"\r\n\r\n", 3, 1},
-        {"\xEF\xBB\xBF", 1, 1},
+        {"", 1, 1},        {"  \t", 1, 4},     {"\n\n ", 3, 2},
+        {"// only", 1, 1}, {"; // x", 1, 3},   {"/* a\nbc */", 2, 6},
+        {"/* open", 1, 8}, {"\r\n\r\n", 3, 1}, {"\xEF\xBB\xBF", 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
@@ -185,24 +208,24 @@ TEST(NcfLexer, EndOfFileComesAfterBlanksAndComments) {
 TEST(NcfLexer, SkipsByteOrderMark) {
     EXPECT_EQ(lex("\xEF\xBB\xBFnode N"), (std::vector<Tok>{{T::node, "node", 1, 1}, {T::Identifier, "N", 1, 6}}));
     // Only at the very start, and only complete.
-    EXPECT_EQ(kinds("\xEF\xBB"), (std::vector<std::pair<TokenType, std::string>>{{T::Unknown, "\xEF"},
-                                                                                  {T::Unknown, "\xBB"}}));
+    EXPECT_EQ(kinds("\xEF\xBB"),
+              (std::vector<std::pair<TokenType, std::string>>{{T::Unknown, "\xEF"}, {T::Unknown, "\xBB"}}));
     EXPECT_EQ(kinds("a \xEF\xBB\xBF").size(), 4u);
 }
 
 TEST(NcfLexer, StringLiterals) {
     struct Case {
         std::string input;
-        std::string text;           // of the string token
-        std::uint64_t nextLine;     // position of the token after it ("x")
+        std::string text;        // of the string token
+        std::uint64_t nextLine;  // position of the token after it ("x")
         std::uint64_t nextColumn;
     };
     const Case cases[] = {
         {"\"abc\" x", "abc", 1, 7},
         {"\"\" x", "", 1, 4},
-        {"\"a\\\"b\" x", "a\\\"b", 1, 8},          // an escaped quote does not end the string
-        {"\"\\t\" x", "\\t", 1, 6},                // escapes are kept raw and count two columns
-        {"\"a\\\nb\" x", "a\\\nb", 2, 4},          // an escaped line feed starts a line
+        {"\"a\\\"b\" x", "a\\\"b", 1, 8},  // an escaped quote does not end the string
+        {"\"\\t\" x", "\\t", 1, 6},        // escapes are kept raw and count two columns
+        {"\"a\\\nb\" x", "a\\\nb", 2, 4},  // an escaped line feed starts a line
         {"\"one\ntwo\" x", "one\ntwo", 2, 6},
         {"\"\xE9t\xE9\" x", "\xC3\xA9t\xC3\xA9", 1, 7},  // ISO 8859-1 becomes UTF-8; columns count bytes
         {"\"\xC3\xA9\" x", "\xC3\x83\xC2\xA9", 1, 6},    // UTF-8 input is encoded a second time
@@ -230,11 +253,8 @@ TEST(NcfLexer, UnterminatedString) {
         std::string text;
     };
     const Case cases[] = {
-        {"x \"abc\ndef", "abc\ndef"},
-        {"x \"a\\", "a\\"},  // a backslash as the last byte is kept like any byte
-        {"x \"a\\\"", "a\\\""},
-        {"x \"\xE9", "\xC3\xA9"},
-        {"x \"", ""},
+        {"x \"abc\ndef", "abc\ndef"}, {"x \"a\\", "a\\"},  // a backslash as the last byte is kept like any byte
+        {"x \"a\\\"", "a\\\""},       {"x \"\xE9", "\xC3\xA9"}, {"x \"", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
@@ -264,6 +284,18 @@ TEST(NcfLexer, CannotOpenFile) {
     // Content given: the file is not opened.
     NcfLexer lexer("/nonexistent/dir/x.ncf", "node");
     EXPECT_EQ(lexer.nextToken().type, T::node);
+}
+
+// The one token `text` is cut into, and the value its lexer gathered.
+struct Number {
+    Token token;
+    common::ScannedNumber number;
+};
+
+Number number(NcfLexer& lexer, const std::string& text) {
+    const Token token = lexer.nextToken();
+    EXPECT_EQ(token.text, text) << "not one token";
+    return Number{token, lexer.number()};
 }
 
 TEST(NcfConversion, ToInt32) {
@@ -299,7 +331,9 @@ TEST(NcfConversion, ToInt32) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(toInt32(c.text), c.value);
+        NcfLexer lexer("", c.text);
+        const Number n = number(lexer, c.text);
+        EXPECT_EQ(toInt32(n.number, n.token.text), c.value);
     }
 }
 
@@ -311,7 +345,7 @@ TEST(NcfConversion, ToDouble) {
     const Case cases[] = {
         {"19.2", 19.2},
         {"-40", -40.0},
-        {"+.5", 0.5},
+        {"+0.5", 0.5},
         {"5.", 5.0},
         {"007", 7.0},
         {"1e5.3", 1e5},  // reading stops at the second point
@@ -321,7 +355,7 @@ TEST(NcfConversion, ToDouble) {
         {"0X10", 16.0},
         {"0x", 0.0},
         {"0xFFFFFFFFFFFFFFFFFFFF", 1208925819614629174706176.0},  // 2^80 - 1 rounds to 2^80
-        {"0x" + std::string(300, 'F'), 0.0},  // overflow
+        {"0x" + std::string(300, 'F'), 0.0},                      // overflow
         {"1e400", 0.0},
         {"-1e400", 0.0},
         {"1e-400", 0.0},  // underflow
@@ -331,7 +365,9 @@ TEST(NcfConversion, ToDouble) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(toDouble(c.text), c.value);
+        NcfLexer lexer("", c.text);
+        const Number n = number(lexer, c.text);
+        EXPECT_EQ(toDouble(n.number, n.token.text), c.value);
     }
 }
 

@@ -1,0 +1,123 @@
+// The numbers the shared scanner converts while it cuts them give exactly what
+// the conversions of their texts give.
+#include "common/text_scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+
+namespace common {
+namespace {
+
+enum class Kind { Identifier, IntegerLiteral, FloatLiteral, StringLiteral, EndOfFile, Unknown };
+
+// Cuts one decimal number at the start of its text.
+class NumberScanner : public TextScanner<Kind> {
+public:
+    explicit NumberScanner(std::string text) : TextScanner("", std::move(text)) {}
+    BasicToken<Kind> cut() {
+        BasicToken<Kind> token;
+        cutNumber(cursor_, token);
+        return token;
+    }
+};
+
+std::uint64_t bitsOf(double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+void expectSameConversions(const std::string& text) {
+    SCOPED_TRACE(text);
+    NumberScanner scanner(text);
+    const BasicToken<Kind> token = scanner.cut();
+    const ScannedNumber& number = scanner.number();
+    if (token.type == Kind::IntegerLiteral) {
+        std::int64_t i = 1, fromText = 1;
+        EXPECT_EQ(parseInt64(number, token.text, i), parseInt64(token.text, 10, fromText));
+        EXPECT_EQ(i, fromText);
+        std::uint64_t u = 1, uFromText = 1;
+        EXPECT_EQ(parseUInt64(number, token.text, u), parseUInt64(token.text, uFromText));
+        EXPECT_EQ(u, uFromText);
+    }
+    double d = 1.0, dFromText = 1.0;
+    EXPECT_EQ(parseDouble(number, token.text, d), parseDouble(token.text, dFromText));
+    EXPECT_EQ(bitsOf(d), bitsOf(dFromText));
+}
+
+TEST(ScannedNumber, ConvertsAsItsText) {
+    for (const char* text : {
+             "0",
+             "-0",
+             "+7",
+             "007",
+             "-0.0",
+             "5.",
+             ".5",
+             "0.1",
+             "655.35",
+             "-40",
+             "1e5",
+             "1E+05",
+             "2e-3",
+             "1e5.5",
+             "1.5e3.2",
+             "1e5e3",
+             "1e22",
+             "1e23",
+             "1e-22",
+             "1e-23",
+             "9007199254740992",
+             "9007199254740993",
+             "9007199254740993e-3",
+             "900719925474099.3",
+             "123456789012345678",
+             "1234567890123456789",
+             "12345678901234567890",
+             "9223372036854775807",
+             "9223372036854775808",
+             "-9223372036854775808",
+             "-9223372036854775809",
+             "18446744073709551615",
+             "18446744073709551616",
+             "-18446744073709551615",
+             "00000000000000000000001",
+             "0.00000000000000000000001",
+             "1e308",
+             "1e309",
+             "1e-307",
+             "1e-400",
+             "4e-320",
+             "0e-400",
+             "0e99999999999",
+             "1e-99999999999",
+             "2.2250738585072014e-308",
+             "123456789e-30",
+         }) {
+        expectSameConversions(text);
+    }
+}
+
+TEST(ScannedNumber, ConvertsRandomNumbersAsTheirTexts) {
+    std::mt19937_64 random(2024);
+    auto digits = [&](int most) {
+        std::string out(static_cast<std::size_t>(random() % static_cast<std::uint64_t>(most + 1)), '0');
+        for (char& c : out) c = static_cast<char>('0' + random() % 10);
+        return out;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = (random() % 3 == 0 ? "-" : "") + digits(random() % 2 ? 8 : 24);
+        if (random() % 2) text += "." + digits(random() % 2 ? 6 : 24);
+        if (text.find_first_of("0123456789") == std::string::npos) text += "1";
+        if (random() % 2) text += (random() % 2 ? "e-" : "e") + std::to_string(random() % (random() % 2 ? 30 : 400));
+        expectSameConversions(text);
+    }
+}
+
+}  // namespace
+}  // namespace common
