@@ -57,8 +57,8 @@ template <class Lexer>
 std::string lexerReports(const Lexer& lexer) {
     std::string out;
     for (const auto& d : lexer.diagnostics()) {
-        out +=
-            "report " + d.file + " " + std::to_string(d.line) + ":" + std::to_string(d.column) + " " + d.message + "\n";
+        out += "report " + d.file.str() + " " + std::to_string(d.line) + ":" + std::to_string(d.column) + " " +
+               d.message + "\n";
     }
     return out;
 }
@@ -180,7 +180,7 @@ template <class Parser>
 std::string diagnostics(const Parser& parser) {
     std::string out;
     for (const auto& d : parser.get_diagnostics()) {
-        out += "diagnostic " + std::to_string(static_cast<int>(d.severity)) + " " + d.file + " " +
+        out += "diagnostic " + std::to_string(static_cast<int>(d.severity)) + " " + d.file.str() + " " +
                std::to_string(d.line) + ":" + std::to_string(d.column) + " " + visible(d.message) + "\n";
     }
     return out;
