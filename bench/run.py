@@ -25,9 +25,15 @@ Columns:
                with the mark reset before the parse; see start_peak). For
                tamsil/ferrow it includes the parser's own copy of the text.
   vs ours      a peer's time divided by tamsil's, for load and load+read.
-  x vs small   on the large file of a pair: parse() time ratio large/small,
+  x vs small   on the large file of a pair: parse() time ratio large/small
+               (best of N), then that of the first parse() in a fresh process,
                next to the size ratio (equal numbers = linear).
   diag         diagnostics reported on the generated file (0 expected).
+
+A last row reads the real DBC files of ../shared/corpus/opendbc (when that
+folder is there) one after the other in one interpreter: parse(), load and
+load+read are the sums over all files (best of N sums), peak RSS is the growth
+while all results are kept.
 """
 
 from __future__ import annotations
@@ -177,6 +183,39 @@ def worker_own_time(kind: str, path: str, repeat: int) -> dict:
     return {"parse": best_parse, "load": best_load, "total": best_total, **info}
 
 
+def worker_corpus_time(paths: list[str], repeat: int) -> dict:
+    parser_class, read = own_parser("dbc")
+    best_parse = best_load = best_total = float("inf")
+    diagnostics = 0
+    for i in range(repeat):
+        parse = load = total = 0.0
+        for path in paths:
+            t0 = time.perf_counter()
+            parser = parser_class(filename=path)
+            t1 = time.perf_counter()
+            result = parser.parse()
+            t2 = time.perf_counter()
+            read(result)
+            t3 = time.perf_counter()
+            parse, load, total = parse + t2 - t1, load + t2 - t0, total + t3 - t0
+            if i == 0:
+                diagnostics += len(parser.get_diagnostics())
+        best_parse, best_load, best_total = min(best_parse, parse), min(best_load, load), min(best_total, total)
+    return {"parse": best_parse, "load": best_load, "total": best_total, "diagnostics": diagnostics}
+
+
+def worker_corpus_rss(paths: list[str]) -> dict:
+    parser_class, _ = own_parser("dbc")
+    data = []
+    for path in paths:
+        with open(path, "rb") as f:
+            data.append(f.read())
+    base = start_peak()
+    results = [parser_class(filename=path, content=text).parse() for path, text in zip(paths, data)]
+    peak = peak_bytes()
+    return {"growth": peak - base, "keep": len(results)}
+
+
 def worker_own_rss(kind: str, path: str) -> dict:
     parser_class, _ = own_parser(kind)
     with open(path, "rb") as f:
@@ -221,6 +260,10 @@ def worker(job: dict) -> dict:
         return worker_own_time(job["kind"], job["path"], job["repeat"])
     if op == "own-rss":
         return worker_own_rss(job["kind"], job["path"])
+    if op == "corpus-time":
+        return worker_corpus_time(job["paths"], job["repeat"])
+    if op == "corpus-rss":
+        return worker_corpus_rss(job["paths"])
     if op == "peer":
         return worker_peer(job["peer"], job["path"])
     if op == "probe":
@@ -336,7 +379,8 @@ def main(argv: list[str] | None = None) -> int:
                 own[size] = timing
                 linear = ""
                 if size == large:
-                    linear = f"x{timing['parse'] / own[small]['parse']:.1f} (size x{actual / files[(kind, small)][1]:.1f})"
+                    linear = (f"x{timing['parse'] / own[small]['parse']:.1f}, first x{timing['first'] / own[small]['first']:.1f}"
+                              f" (size x{actual / files[(kind, small)][1]:.1f})")
                 rows.append([name, f"{actual / MB:.2f}", reader, repeat, fmt_time(timing["parse"]),
                              fmt_rate(actual, timing["parse"]), fmt_time(timing["load"]), fmt_time(timing["total"]),
                              fmt_rate(actual, timing["total"]), fmt_mb(rss["growth"]), f"{rss['growth'] / actual:.1f}x",
@@ -356,6 +400,22 @@ def main(argv: list[str] | None = None) -> int:
                                      f"{p['growth'] / actual:.1f}x", ratio, "", "-"])
                         if p["complaints"]:
                             notes.append(f"  {peer} complained about {p['complaints']} lines of {name}")
+
+        corpus = os.path.join(HERE, "..", "..", "shared", "corpus", "opendbc")
+        paths = sorted(os.path.join(folder, n) for folder, _, names in os.walk(corpus) for n in names if n.endswith(".dbc"))
+        if paths and not args.quick:
+            size = sum(os.path.getsize(p) for p in paths)
+            progress(f"tamsil: {len(paths)} files of opendbc x{repeat}")
+            timing = run_worker({"op": "corpus-time", "paths": paths, "repeat": repeat})
+            rss = run_worker({"op": "corpus-rss", "paths": paths})
+            rows.append([f"opendbc ({len(paths)} files)", f"{size / MB:.2f}", "tamsil", repeat, fmt_time(timing["parse"]),
+                         fmt_rate(size, timing["parse"]), fmt_time(timing["load"]), fmt_time(timing["total"]),
+                         fmt_rate(size, timing["total"]), fmt_mb(rss["growth"]), f"{rss['growth'] / size:.1f}x", "", "",
+                         timing["diagnostics"]])
+        elif not paths:
+            notes.append("opendbc row left out: no ../shared/corpus/opendbc beside the work tree")
+        else:
+            notes.append("opendbc row left out: --quick")
 
     header = ["file", "MB", "reader", "N", "parse()", "MB/s", "load", "load+read", "MB/s", "peak RSS", "RSS/file",
               "vs ours", "x vs small", "diag"]

@@ -143,9 +143,4 @@ private:
     SharedString message_;
 };
 
-// Reads the text a lexer works on: `content` when it is not empty, otherwise
-// the whole named file as bytes, otherwise nothing. A file that cannot be
-// opened or read, or a name holding a NUL byte, throws OpenError.
-std::string loadText(const std::string& filename, std::string content);
-
 }  // namespace common

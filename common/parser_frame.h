@@ -3,12 +3,14 @@
 // every grammar rule uses.
 #pragma once
 
-#include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "common/arena.h"
 #include "common/diagnostic.h"
+#include "common/text.h"
 
 namespace common {
 
@@ -32,7 +34,7 @@ protected:
     // throws std::runtime_error("Cannot open file " + filename) when it
     // cannot. Reads the first token, so a string left open there is already
     // in the lexer's reports.
-    ParserFrame(const std::string& filename, std::string content)
+    ParserFrame(const std::string& filename, Text content)
         : lexer_(filename, std::move(content)), current_{Kind::Unknown, {}, 1, 1}, reporter_(filename) {
         advance();
     }
@@ -48,20 +50,32 @@ protected:
     void startReports() { reporter_.clear(); }
     void finishReports() { reporter_.append(lexer_.diagnostics()); }
 
+    // What the records of a parse are made of. A string field views the text
+    // when the string lies in it; a string the lexer rewrote or a rule built is
+    // copied into the parse's arena.
+    std::string_view keep(std::string_view text) { return lexer_.text().holds(text) ? text : arena_.copy(text); }
+    // Lists are gathered in a vector the parser keeps and then copied into the
+    // arena at exactly their length: no allocation per list and no spare
+    // capacity in the records. `gathered` is left empty, its capacity kept
+    // for the next list.
+    template <class T>
+    List<T> exact(std::vector<T>& gathered) {
+        const List<T> out = arena_.copy(gathered);
+        gathered.clear();
+        return out;
+    }
+    // Hands the text and the arena over to the result of parse(), which then
+    // owns everything its records view; the next parse starts a new arena.
+    template <class Root>
+    void finishRoot(Root& root) {
+        root.text = lexer_.text().owner();
+        root.arena = std::exchange(arena_, Arena());
+    }
+
     Lexer lexer_;
     BasicToken<Kind> current_;
     Reporter reporter_;
+    Arena arena_;
 };
-
-// Lists are gathered in a vector the parser keeps and then moved into one of
-// exactly their length: one allocation per list instead of one per doubling,
-// and no spare capacity left in the records. `gathered` is left empty, its
-// capacity kept for the next list.
-template <class T>
-std::vector<T> takeExact(std::vector<T>& gathered) {
-    std::vector<T> out(std::make_move_iterator(gathered.begin()), std::make_move_iterator(gathered.end()));
-    gathered.clear();
-    return out;
-}
 
 }  // namespace common

@@ -21,6 +21,7 @@
 #include "common/diagnostic.h"
 #include "common/keywords.h"
 #include "common/numbers.h"
+#include "common/text.h"
 
 namespace common {
 
@@ -110,16 +111,20 @@ public:
     // when that is a number.
     const ScannedNumber& number() const { return number_; }
 
+    // The input, which token texts view (all but the strings a lexer
+    // rewrites, which live in a buffer of its own).
+    const Text& text() const { return text_; }
+
 protected:
     // Takes `content` when it is not empty, otherwise reads the named file
     // whole; throws std::runtime_error("Cannot open file " + filename) when
     // that file cannot be read.
-    TextScanner(const std::string& filename, std::string content)
-        : content_(loadText(filename, std::move(content))),
+    TextScanner(const std::string& filename, Text content)
+        : text_(loadText(filename, std::move(content))),
           filename_(filename),
-          cursor_(content_.data()),
-          end_(content_.data() + content_.size()),
-          lineStart_(content_.data()) {}
+          cursor_(text_.bytes().data()),
+          end_(text_.bytes().data() + text_.bytes().size()),
+          lineStart_(text_.bytes().data()) {}
     ~TextScanner() = default;
 
     // Blanks, line ends and both kinds of comment, from `p` on: "//" up to the
@@ -280,7 +285,7 @@ protected:
         }
     }
 
-    std::string content_;
+    Text text_;
     std::string filename_;
     const char* cursor_;     // the next unread byte
     const char* end_;        // one past the last byte

@@ -42,7 +42,7 @@ public:
     // Takes `content` when it is not empty, otherwise reads the named file
     // whole; throws std::runtime_error("Cannot open file " + filename) when
     // that file cannot be read.
-    DbcLexer(const std::string& filename, std::string content) : TextScanner(filename, std::move(content)) {}
+    DbcLexer(const std::string& filename, common::Text content) : TextScanner(filename, std::move(content)) {}
 
     // The next token; EndOfFile again and again once the input is used up.
     // The token's text views the input and stays valid as long as the lexer.

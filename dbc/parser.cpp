@@ -40,12 +40,11 @@ bool isResynchronisationPoint(TokenType type) {
 
 }  // namespace
 
-DbcParser::DbcParser(const std::string& filename, std::string content)
+DbcParser::DbcParser(const std::string& filename, common::Text content)
     : ParserFrame(filename, std::move(content)) {}
 
 DbcFile DbcParser::parse() {
-    DbcFile file;
-    file.filename = reporter_.filename();
+    Draft file;
     startReports();
     while (!at(TokenType::EndOfFile)) {
         if (reporter_.tracing()) {
@@ -56,10 +55,39 @@ DbcFile DbcParser::parse() {
         parseStatement(file);
     }
     finishReports();
+    return finish(file);
+}
+
+// Each list is copied and its vector freed before the next, so the peak holds
+// one gathered list beside the records.
+DbcFile DbcParser::finish(Draft& draft) {
+    const auto take = [this](auto& gathered) {
+        auto list = exact(gathered);
+        gathered = {};
+        return list;
+    };
+    DbcFile file;
+    file.filename = arena_.copy(reporter_.filename());
+    file.version = draft.version;
+    file.new_symbols = take(draft.new_symbols);
+    file.baudrate = draft.baudrate;
+    file.btr1 = draft.btr1;
+    file.btr2 = draft.btr2;
+    file.nodes = take(draft.nodes);
+    file.value_tables = take(draft.value_tables);
+    file.messages = take(draft.messages);
+    file.comments = take(draft.comments);
+    file.attribute_definitions = take(draft.attribute_definitions);
+    file.attribute_values = take(draft.attribute_values);
+    file.environment_variables = take(draft.environment_variables);
+    file.signal_groups = take(draft.signal_groups);
+    file.signal_extended_value_types = take(draft.signal_extended_value_types);
+    file.message_transmitters = take(draft.message_transmitters);
+    finishRoot(file);
     return file;
 }
 
-void DbcParser::parseStatement(DbcFile& file) {
+void DbcParser::parseStatement(Draft& file) {
     switch (current_.type) {
         case TokenType::Semicolon:
             advance();
@@ -191,16 +219,16 @@ bool DbcParser::optionalToken(TokenType type) {
     return true;
 }
 
-bool DbcParser::optionalIdentifier(std::string& out) {
+bool DbcParser::optionalIdentifier(std::string_view& out) {
     if (!at(TokenType::Identifier)) return false;
-    out.assign(current_.text);
+    out = keep(current_.text);
     advance();
     return true;
 }
 
-bool DbcParser::optionalString(std::string& out) {
+bool DbcParser::optionalString(std::string_view& out) {
     if (!at(TokenType::StringLiteral)) return false;
-    out.assign(current_.text);
+    out = keep(current_.text);
     advance();
     return true;
 }
@@ -226,31 +254,31 @@ bool DbcParser::optionalUInt32(std::uint32_t& out) {
     return true;
 }
 
-bool DbcParser::optionalValueText(std::string& out) {
+bool DbcParser::optionalValueText(std::string_view& out) {
     if (!atNumber() && !at(TokenType::StringLiteral)) return false;
-    out.assign(current_.text);
+    out = keep(current_.text);
     advance();
     return true;
 }
 
 // A comma not followed by a name is consumed, and the list goes on looking for
 // the next comma.
-void DbcParser::nameList(std::vector<std::string>& out) {
+void DbcParser::nameList(common::List<std::string_view>& out) {
     if (at(TokenType::Identifier)) {
-        names_.emplace_back(current_.text);
+        names_.push_back(keep(current_.text));
         advance();
     }
     while (optionalToken(TokenType::Comma)) {
         if (at(TokenType::Identifier)) {
-            names_.emplace_back(current_.text);
+            names_.push_back(keep(current_.text));
             advance();
         }
     }
-    out = common::takeExact(names_);
+    out = exact(names_);
 }
 
 // VERSION [string]
-void DbcParser::parseVersion(DbcFile& file) {
+void DbcParser::parseVersion(Draft& file) {
     Scope scope(*this, "parseVersion");
     advance();
     if (!optionalString(file.version)) reportError("Expected version string after VERSION");
@@ -259,7 +287,7 @@ void DbcParser::parseVersion(DbcFile& file) {
 // NS_ ':' {word}: the symbols are mostly keywords themselves (CM_, BA_DEF_,
 // ...), so every word counts except the keywords that start the sections
 // written after NS_.
-void DbcParser::parseNewSymbols(DbcFile& file) {
+void DbcParser::parseNewSymbols(Draft& file) {
     Scope scope(*this, "parseNewSymbols");
     advance();
     expect(TokenType::Colon, "Expected ':' after NS_");
@@ -267,13 +295,13 @@ void DbcParser::parseNewSymbols(DbcFile& file) {
         const TokenType type = current_.type;
         const bool word = type == TokenType::Identifier || isKeyword(type);
         if (!word || type == TokenType::BU_ || type == TokenType::BO_ || type == TokenType::BS_) break;
-        file.new_symbols.emplace_back(current_.text);
+        file.new_symbols.push_back(keep(current_.text));
         advance();
     }
 }
 
 // BS_ ':' [baudrate ':' [btr1] ',' [btr2]]
-void DbcParser::parseBitTiming(DbcFile& file) {
+void DbcParser::parseBitTiming(Draft& file) {
     Scope scope(*this, "parseBitTiming");
     advance();
     expect(TokenType::Colon, "Expected ':' after BS_");
@@ -285,12 +313,12 @@ void DbcParser::parseBitTiming(DbcFile& file) {
 }
 
 // BU_ ':' {identifier}; repeated statements add to the same list.
-void DbcParser::parseNodes(DbcFile& file) {
+void DbcParser::parseNodes(Draft& file) {
     Scope scope(*this, "parseNodes");
     advance();
     expect(TokenType::Colon, "Expected ':' after BU_");
     while (at(TokenType::Identifier)) {
-        file.nodes.emplace_back(current_.text);
+        file.nodes.push_back(keep(current_.text));
         advance();
     }
 }

@@ -28,13 +28,34 @@ public:
     // Takes `content` when it is not empty, otherwise reads the named file;
     // throws std::runtime_error("Cannot open file " + filename) when it cannot.
     // Reads the first token.
-    DbcParser(const std::string& filename, std::string content);
+    DbcParser(const std::string& filename, common::Text content);
 
     // Parses from the current token to the end of the input. A second call
     // starts where the first one stopped.
     DbcFile parse();
 
 private:
+    // The file while it is read: its scalar fields, and its lists growing
+    // until parse() copies them into the result at their exact length.
+    struct Draft {
+        std::string_view version;
+        std::vector<std::string_view> new_symbols;
+        std::uint32_t baudrate = 0;
+        std::int32_t btr1 = 0;
+        std::int32_t btr2 = 0;
+        std::vector<std::string_view> nodes;
+        std::vector<ValueTable> value_tables;
+        std::vector<Message> messages;
+        std::vector<Comment> comments;
+        std::vector<AttributeDefinition> attribute_definitions;
+        std::vector<AttributeValue> attribute_values;
+        std::vector<EnvironmentVariable> environment_variables;
+        std::vector<SignalGroup> signal_groups;
+        std::vector<SignalExtendedValueType> signal_extended_value_types;
+        std::vector<MessageTransmitter> message_transmitters;
+    };
+    DbcFile finish(Draft& draft);
+
     // Token operations, besides advance() and at() of the frame.
     bool atNumber() const { return at(TokenType::IntegerLiteral) || at(TokenType::FloatLiteral); }
     // Advances over a token of the given kind; reports "<message> (got '<text>')"
@@ -58,54 +79,54 @@ private:
     // The optional parts of the grammar: when the current token has the kind
     // named, its value is stored and the token consumed; otherwise nothing
     // happens and false is returned. 32-bit fields keep the low 32 bits.
-    bool optionalIdentifier(std::string& out);
-    bool optionalString(std::string& out);
+    bool optionalIdentifier(std::string_view& out);
+    bool optionalString(std::string_view& out);
     bool optionalNumber(double& out);
     bool optionalInt32(std::int32_t& out);
     bool optionalUInt32(std::uint32_t& out);
     // An integer, a float or a string, kept as its text.
-    bool optionalValueText(std::string& out);
+    bool optionalValueText(std::string_view& out);
     bool optionalToken(TokenType type);
     // `[name] {',' [name]}`: the receivers of a signal, the transmitters of a
     // message and the access nodes of an environment variable.
-    void nameList(std::vector<std::string>& out);
+    void nameList(common::List<std::string_view>& out);
     // `{number [string]}` of VAL_TABLE_ and VAL_.
-    void valueDescriptions(std::vector<ValueDescription>& out);
+    void valueDescriptions(common::List<ValueDescription>& out);
 
     // Top level.
-    void parseStatement(DbcFile& file);
+    void parseStatement(Draft& file);
     void skipToStatement();
 
-    void parseVersion(DbcFile& file);
-    void parseNewSymbols(DbcFile& file);
-    void parseBitTiming(DbcFile& file);
-    void parseNodes(DbcFile& file);
+    void parseVersion(Draft& file);
+    void parseNewSymbols(Draft& file);
+    void parseBitTiming(Draft& file);
+    void parseNodes(Draft& file);
 
-    void parseMessage(DbcFile& file);
+    void parseMessage(Draft& file);
     Signal parseSignal();
     void multiplexerIndicator(Signal& signal);
-    void parseSignalExtendedValueType(DbcFile& file);
-    void parseMessageTransmitter(DbcFile& file);
+    void parseSignalExtendedValueType(Draft& file);
+    void parseMessageTransmitter(Draft& file);
     void parseSignalMultiplexValue();
-    void parseSignalGroup(DbcFile& file);
+    void parseSignalGroup(Draft& file);
 
-    void parseValueTable(DbcFile& file);
-    void parseObjectValueTable(DbcFile& file);
-    void parseComment(DbcFile& file);
+    void parseValueTable(Draft& file);
+    void parseObjectValueTable(Draft& file);
+    void parseComment(Draft& file);
 
-    void parseAttributeDefinition(DbcFile& file);
-    void parseRelationAttributeDefinition(DbcFile& file);
+    void parseAttributeDefinition(Draft& file);
+    void parseRelationAttributeDefinition(Draft& file);
     void attributeDefinitionBody(AttributeDefinition& definition, std::string_view missingSemicolon);
     void attributeValueType(AttributeDefinition& definition);
-    void parseAttributeDefault(DbcFile& file);
-    void parseAttributeValue(DbcFile& file);
-    void parseRelationAttributeValue(DbcFile& file);
+    void parseAttributeDefault(Draft& file);
+    void parseAttributeValue(Draft& file);
+    void parseRelationAttributeValue(Draft& file);
 
-    void parseEnvironmentVariable(DbcFile& file);
+    void parseEnvironmentVariable(Draft& file);
 
-    // Lists gathered for common::takeExact, one per nesting level.
+    // Lists gathered for exact(), one per nesting level.
     std::vector<Signal> signals_;
-    std::vector<std::string> names_;
+    std::vector<std::string_view> names_;
     std::vector<ValueDescription> descriptions_;
 };
 

@@ -17,7 +17,7 @@ using ValueKind = AttributeValue::ObjectType;
 }  // namespace
 
 // BA_DEF_ [BU_ | BO_ | SG_ | EV_] [name] [type] ';'
-void DbcParser::parseAttributeDefinition(DbcFile& file) {
+void DbcParser::parseAttributeDefinition(Draft& file) {
     Scope scope(*this, "parseAttributeDefinition");
     advance();
     AttributeDefinition definition;
@@ -43,7 +43,7 @@ void DbcParser::parseAttributeDefinition(DbcFile& file) {
 }
 
 // BA_DEF_REL_ [BU_SG_REL_ | BU_EV_REL_ | BU_BO_REL_] [name] [type] ';'
-void DbcParser::parseRelationAttributeDefinition(DbcFile& file) {
+void DbcParser::parseRelationAttributeDefinition(Draft& file) {
     Scope scope(*this, "parseRelationAttributeDefinition");
     advance();
     AttributeDefinition definition;
@@ -80,7 +80,7 @@ void DbcParser::attributeValueType(AttributeDefinition& definition) {
         case TokenType::INT:
         case TokenType::HEX:
         case TokenType::FLOAT:
-            definition.value_type.assign(current_.text);
+            definition.value_type = keep(current_.text);
             advance();
             if (optionalNumber(definition.min)) optionalNumber(definition.max);
             break;
@@ -93,10 +93,11 @@ void DbcParser::attributeValueType(AttributeDefinition& definition) {
             definition.value_type = "ENUM";
             do {
                 if (at(TokenType::StringLiteral)) {
-                    definition.enum_values.emplace_back(current_.text);
+                    names_.push_back(keep(current_.text));
                     advance();
                 }
             } while (optionalToken(TokenType::Comma));
+            definition.enum_values = exact(names_);
             break;
         default:
             break;
@@ -106,17 +107,17 @@ void DbcParser::attributeValueType(AttributeDefinition& definition) {
 // (BA_DEF_DEF_ | BA_DEF_DEF_REL_) [name] [value] ';'
 // Sets the default of the first definition of that name read so far, of
 // either kind; a default for an unknown attribute is dropped silently.
-void DbcParser::parseAttributeDefault(DbcFile& file) {
+void DbcParser::parseAttributeDefault(Draft& file) {
     Scope scope(*this, "parseAttributeDefault");
     advance();
-    std::string name;
-    std::string value;
+    std::string_view name;
+    std::string_view value;
     optionalString(name);
     optionalValueText(value);
     expect(TokenType::Semicolon, "Expected ';' after attribute default");
     for (AttributeDefinition& definition : file.attribute_definitions) {
         if (definition.name == name) {
-            definition.default_value = std::move(value);
+            definition.default_value = value;
             break;
         }
     }
@@ -124,7 +125,7 @@ void DbcParser::parseAttributeDefault(DbcFile& file) {
 
 // BA_ [name] [BU_ [node] | BO_ [id] | SG_ [id] [signal] | EV_ [name]] [value] ';'
 // A signal's name goes to second_object_name; object_name stays empty.
-void DbcParser::parseAttributeValue(DbcFile& file) {
+void DbcParser::parseAttributeValue(Draft& file) {
     Scope scope(*this, "parseAttributeValue");
     advance();
     AttributeValue value;
@@ -161,7 +162,7 @@ void DbcParser::parseAttributeValue(DbcFile& file) {
 
 // BA_REL_ [name] [relation] [value] ';' with the relation
 //   BU_SG_REL_ [node] [SG_ [id] [signal]] | BU_EV_REL_ [node] [EV_ [variable]] | BU_BO_REL_ [node] [BO_] [id]
-void DbcParser::parseRelationAttributeValue(DbcFile& file) {
+void DbcParser::parseRelationAttributeValue(Draft& file) {
     Scope scope(*this, "parseRelationAttributeValue");
     advance();
     AttributeValue value;

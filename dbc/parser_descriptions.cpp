@@ -13,7 +13,7 @@ using Scope = common::TraceScope<DbcParser>;
 }  // namespace
 
 // {number [string]}: a value without its text gets an empty description.
-void DbcParser::valueDescriptions(std::vector<ValueDescription>& out) {
+void DbcParser::valueDescriptions(common::List<ValueDescription>& out) {
     while (atNumber()) {
         ValueDescription description;
         description.value = toDouble();
@@ -21,11 +21,11 @@ void DbcParser::valueDescriptions(std::vector<ValueDescription>& out) {
         optionalString(description.description);
         descriptions_.push_back(std::move(description));
     }
-    out = common::takeExact(descriptions_);
+    out = exact(descriptions_);
 }
 
 // VAL_TABLE_ [name] {number [string]} ';'
-void DbcParser::parseValueTable(DbcFile& file) {
+void DbcParser::parseValueTable(Draft& file) {
     Scope scope(*this, "parseValueTable");
     advance();
     ValueTable table;
@@ -39,16 +39,17 @@ void DbcParser::parseValueTable(DbcFile& file) {
 // The table of a signal is named "<message id> <signal>", that of an
 // environment variable by the variable. An identifier without a signal name
 // after it is lost.
-void DbcParser::parseObjectValueTable(DbcFile& file) {
+void DbcParser::parseObjectValueTable(Draft& file) {
     Scope scope(*this, "parseObjectValueTable");
     advance();
     ValueTable table;
     std::uint32_t messageId = 0;
     if (optionalUInt32(messageId)) {
         if (at(TokenType::Identifier)) {
-            table.name = std::to_string(messageId);
-            table.name += ' ';
-            table.name += current_.text;
+            std::string name = std::to_string(messageId);
+            name += ' ';
+            name += current_.text;
+            table.name = arena_.copy(name);
             advance();
         }
     } else {
@@ -60,7 +61,7 @@ void DbcParser::parseObjectValueTable(DbcFile& file) {
 }
 
 // CM_ [BU_ [node] | BO_ [id] | SG_ [id] [signal] | EV_ [name]] [string] ';'
-void DbcParser::parseComment(DbcFile& file) {
+void DbcParser::parseComment(Draft& file) {
     Scope scope(*this, "parseComment");
     advance();
     Comment comment;

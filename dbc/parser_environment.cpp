@@ -16,7 +16,7 @@ using Scope = common::TraceScope<DbcParser>;
 // The access type is a word (DUMMY_NODE_VECTOR0, ...) that is read and not
 // kept. Since it is told from the nodes only by coming first, a line that
 // lists nodes without an access word loses its first node to it.
-void DbcParser::parseEnvironmentVariable(DbcFile& file) {
+void DbcParser::parseEnvironmentVariable(Draft& file) {
     Scope scope(*this, "parseEnvironmentVariable");
     advance();
     EnvironmentVariable variable;

@@ -1,5 +1,6 @@
 // Messages and what belongs to them: BO_ with its SG_ lines, SIG_VALTYPE_,
 // BO_TX_BU_, SG_MUL_VAL_ and SIG_GROUP_.
+#include <string>
 #include <utility>
 
 #include "dbc/parser.h"
@@ -29,7 +30,7 @@ bool isMultiplexedMark(std::string_view text) {
 
 // BO_ [id] [name] ':' [size] [transmitter] {signal}
 // No ';' ends a message: it ends at the first token after it that is not SG_.
-void DbcParser::parseMessage(DbcFile& file) {
+void DbcParser::parseMessage(Draft& file) {
     Scope scope(*this, "parseMessage");
     advance();
     Message message;
@@ -39,7 +40,7 @@ void DbcParser::parseMessage(DbcFile& file) {
     optionalInt32(message.size);
     optionalIdentifier(message.transmitter);
     while (at(TokenType::SG_)) signals_.push_back(parseSignal());
-    message.signals = common::takeExact(signals_);
+    message.signals = exact(signals_);
     file.messages.push_back(std::move(message));
 }
 
@@ -81,20 +82,24 @@ void DbcParser::multiplexerIndicator(Signal& signal) {
     if (!at(TokenType::Identifier)) return;
     const std::string_view text = current_.text;
     if (text == "M" || isMultiplexedMark(text)) {
-        signal.multiplexer_indicator.assign(text);
+        signal.multiplexer_indicator = keep(text);
         advance();
     } else if (text == "m") {
         signal.multiplexer_indicator = "m";
         advance();
         if (at(TokenType::IntegerLiteral)) {
-            signal.multiplexer_indicator += current_.text;
+            // "m" and its number written apart make one mark, which the text
+            // does not hold.
+            std::string mark = "m";
+            mark += current_.text;
+            signal.multiplexer_indicator = arena_.copy(mark);
             advance();
         }
     }
 }
 
 // SIG_VALTYPE_ [message_id] [signal_name] ':' [value_type] ';'
-void DbcParser::parseSignalExtendedValueType(DbcFile& file) {
+void DbcParser::parseSignalExtendedValueType(Draft& file) {
     Scope scope(*this, "parseSignalExtendedValueType");
     advance();
     SignalExtendedValueType type;
@@ -107,7 +112,7 @@ void DbcParser::parseSignalExtendedValueType(DbcFile& file) {
 }
 
 // BO_TX_BU_ [message_id] ':' [identifier {',' identifier}] ';'
-void DbcParser::parseMessageTransmitter(DbcFile& file) {
+void DbcParser::parseMessageTransmitter(Draft& file) {
     Scope scope(*this, "parseMessageTransmitter");
     advance();
     MessageTransmitter transmitter;
@@ -134,7 +139,7 @@ void DbcParser::parseSignalMultiplexValue() {
 
 // SIG_GROUP_ [message_id] [name] [value] ':' {signal} ';'
 // The signals are separated by blanks; a comma ends the list.
-void DbcParser::parseSignalGroup(DbcFile& file) {
+void DbcParser::parseSignalGroup(Draft& file) {
     Scope scope(*this, "parseSignalGroup");
     advance();
     SignalGroup group;
@@ -146,9 +151,10 @@ void DbcParser::parseSignalGroup(DbcFile& file) {
     }
     expect(TokenType::Colon, "Expected ':' after signal group value");
     while (at(TokenType::Identifier)) {
-        group.signals.emplace_back(current_.text);
+        names_.push_back(keep(current_.text));
         advance();
     }
+    group.signals = exact(names_);
     expect(TokenType::Semicolon, "Expected ';' after SIG_GROUP_");
     file.signal_groups.push_back(std::move(group));
 }

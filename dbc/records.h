@@ -1,11 +1,16 @@
-// The records a DBC file is read into. Plain structures with value semantics:
-// a parent holds its children by value, in file order, and a reference from one
-// record to another is kept as the name or number written in the file.
+// The records a DBC file is read into. Plain structures of a few words each: a
+// string is a view into the text (or into the arena), a list a view of an
+// exact array in the arena, in file order, and a reference from one record to
+// another is kept as the name or number written in the file. The root,
+// DbcFile, owns what all of them view: the text and the arena. A record made
+// by its default constructor views nothing and stands on its own.
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
+#include <memory>
+#include <string_view>
+
+#include "common/arena.h"
 
 #include "common/diagnostic.h"
 
@@ -15,19 +20,19 @@ using common::Diagnostic;
 
 struct ValueDescription {
     double value = 0.0;
-    std::string description;
+    std::string_view description;
 };
 
 struct ValueTable {
     // VAL_TABLE_: the table's name. VAL_ on a signal: "<message id> <signal>";
     // VAL_ on an environment variable: the variable's name.
-    std::string name;
-    std::vector<ValueDescription> descriptions;
+    std::string_view name;
+    common::List<ValueDescription> descriptions;
 };
 
 struct Signal {
-    std::string name;
-    std::string multiplexer_indicator;  // "", "M", or a mark beginning with "m"
+    std::string_view name;
+    std::string_view multiplexer_indicator;  // "", "M", or a mark beginning with "m"
     std::int32_t start_bit = 0;
     std::int32_t size = 0;
     std::int32_t byte_order = 0;
@@ -36,16 +41,16 @@ struct Signal {
     double offset = 0.0;
     double minimum = 0.0;
     double maximum = 0.0;
-    std::string unit;
-    std::vector<std::string> receivers;
+    std::string_view unit;
+    common::List<std::string_view> receivers;
 };
 
 struct Message {
     std::uint32_t id = 0;  // as written, extended-frame flag bit included
-    std::string name;
+    std::string_view name;
     std::int32_t size = 0;
-    std::string transmitter;
-    std::vector<Signal> signals;
+    std::string_view transmitter;
+    common::List<Signal> signals;
 };
 
 struct Comment {
@@ -53,8 +58,8 @@ struct Comment {
 
     Type type = Type::Generic;
     std::uint32_t id = 0;
-    std::string name;
-    std::string comment;
+    std::string_view name;
+    std::string_view comment;
 };
 
 struct AttributeDefinition {
@@ -70,12 +75,12 @@ struct AttributeDefinition {
     };
 
     ObjectType object_type = ObjectType::None;
-    std::string name;
-    std::string value_type;  // "INT", "HEX", "FLOAT", "STRING", "ENUM" or empty
-    std::vector<std::string> enum_values;
+    std::string_view name;
+    std::string_view value_type;  // "INT", "HEX", "FLOAT", "STRING", "ENUM" or empty
+    common::List<std::string_view> enum_values;
     double min = 0.0;
     double max = 0.0;
-    std::string default_value;
+    std::string_view default_value;
 };
 
 struct AttributeValue {
@@ -92,60 +97,64 @@ struct AttributeValue {
         None = 7,
     };
 
-    std::string name;
+    std::string_view name;
     ObjectType object_type = ObjectType::None;
-    std::string object_name;
+    std::string_view object_name;
     std::uint32_t message_id = 0;
-    std::string second_object_name;
-    std::string value;  // the token's text as written; numbers stay text
+    std::string_view second_object_name;
+    std::string_view value;  // the token's text as written; numbers stay text
 };
 
 struct EnvironmentVariable {
-    std::string name;
+    std::string_view name;
     std::int32_t type = 0;
     double min = 0.0;
     double max = 0.0;
-    std::string unit;
+    std::string_view unit;
     double initial_value = 0.0;
     std::int32_t id = 0;
-    std::vector<std::string> access_nodes;
+    common::List<std::string_view> access_nodes;
 };
 
 struct SignalGroup {
     std::uint32_t message_id = 0;
-    std::string name;
+    std::string_view name;
     std::int32_t value = 0;
-    std::vector<std::string> signals;
+    common::List<std::string_view> signals;
 };
 
 struct SignalExtendedValueType {
     std::uint32_t message_id = 0;
-    std::string signal_name;
+    std::string_view signal_name;
     std::int32_t value_type = 0;
 };
 
 struct MessageTransmitter {
     std::uint32_t message_id = 0;
-    std::vector<std::string> transmitters;
+    common::List<std::string_view> transmitters;
 };
 
 struct DbcFile {
-    std::string filename;
-    std::string version;
-    std::vector<std::string> new_symbols;
+    std::string_view filename;
+    std::string_view version;
+    common::List<std::string_view> new_symbols;
     std::uint32_t baudrate = 0;
     std::int32_t btr1 = 0;
     std::int32_t btr2 = 0;
-    std::vector<std::string> nodes;
-    std::vector<ValueTable> value_tables;
-    std::vector<Message> messages;
-    std::vector<Comment> comments;
-    std::vector<AttributeDefinition> attribute_definitions;
-    std::vector<AttributeValue> attribute_values;
-    std::vector<EnvironmentVariable> environment_variables;
-    std::vector<SignalGroup> signal_groups;
-    std::vector<SignalExtendedValueType> signal_extended_value_types;
-    std::vector<MessageTransmitter> message_transmitters;
+    common::List<std::string_view> nodes;
+    common::List<ValueTable> value_tables;
+    common::List<Message> messages;
+    common::List<Comment> comments;
+    common::List<AttributeDefinition> attribute_definitions;
+    common::List<AttributeValue> attribute_values;
+    common::List<EnvironmentVariable> environment_variables;
+    common::List<SignalGroup> signal_groups;
+    common::List<SignalExtendedValueType> signal_extended_value_types;
+    common::List<MessageTransmitter> message_transmitters;
+
+    // What the views above point into. Moving the root leaves them in place.
+    std::shared_ptr<const void> text;
+    common::Arena arena;
 };
 
 }  // namespace dbc

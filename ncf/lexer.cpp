@@ -37,8 +37,8 @@ double toDouble(const common::ScannedNumber& number, std::string_view text) {
     return common::parseDouble(number, text, value) ? value : 0.0;
 }
 
-NcfLexer::NcfLexer(const std::string& filename, std::string content) : TextScanner(filename, std::move(content)) {
-    if (content_.size() > 2 && content_.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+NcfLexer::NcfLexer(const std::string& filename, common::Text content) : TextScanner(filename, std::move(content)) {
+    if (text_.bytes().substr(0, 3) == "\xEF\xBB\xBF") {
         cursor_ += 3;
         lineStart_ += 3;
     }

@@ -51,7 +51,7 @@ public:
     // Takes `content` when it is not empty, otherwise reads the named file
     // whole; throws std::runtime_error("Cannot open file " + filename) when
     // that file cannot be read. A UTF-8 byte order mark is skipped.
-    NcfLexer(const std::string& filename, std::string content);
+    NcfLexer(const std::string& filename, common::Text content);
 
     // The next token; EndOfFile again and again once the input is used up.
     // The text views the input, or for a string literal that had to be

@@ -2,15 +2,16 @@
 
 namespace ncf {
 
-NcfParser::NcfParser(const std::string& filename, std::string content)
+NcfParser::NcfParser(const std::string& filename, common::Text content)
     : ParserFrame(filename, std::move(content)) {}
 
 NcfFile NcfParser::parse() {
     NcfFile file;
-    file.filename = reporter_.filename();
+    file.filename = arena_.copy(reporter_.filename());
     startReports();
     ncf_file(file);
     finishReports();
+    finishRoot(file);
     return file;
 }
 
@@ -25,7 +26,7 @@ void NcfParser::reportExpected(std::string_view what) {
 
 // A value of the wrong kind is reported and consumed all the same, so that the
 // clause goes on after it.
-std::string NcfParser::expectString() {
+std::string_view NcfParser::expectString() {
     if (!at(TokenType::StringLiteral)) reportError("Expected string literal");
     return takeText();
 }
@@ -46,8 +47,8 @@ double NcfParser::expectNumber() {
     return value;
 }
 
-std::string NcfParser::takeText() {
-    std::string text(current_.text);
+std::string_view NcfParser::takeText() {
+    const std::string_view text = keep(current_.text);
     advance();
     return text;
 }
@@ -65,7 +66,8 @@ void NcfParser::ncf_file(NcfFile& file) {
         file.language_version = expectString();
         expect(TokenType::Semicolon);
     }
-    while (at(TokenType::node)) file.nodes.push_back(node_definition());
+    while (at(TokenType::node)) nodes_.push_back(node_definition());
+    file.nodes = exact(nodes_);
     if (!at(TokenType::EndOfFile)) {
         std::string message = "Unexpected token at top level: '";
         message += current_.text;
@@ -93,11 +95,11 @@ NcfNodeDef NcfParser::node_definition() {
     return node;
 }
 
-std::string NcfParser::free_text() {
+std::string_view NcfParser::free_text() {
     TraceScope scope(*this, "free_text");
     expect(TokenType::free_text);
     expect(TokenType::LeftBrace);
-    std::string text = expectString();
+    const std::string_view text = expectString();
     expect(TokenType::RightBrace);
     return text;
 }

@@ -27,7 +27,7 @@ public:
     // Takes `content` when it is not empty, otherwise reads the named file;
     // throws std::runtime_error("Cannot open file " + filename) when it cannot.
     // Reads the first token.
-    NcfParser(const std::string& filename, std::string content);
+    NcfParser(const std::string& filename, common::Text content);
 
     // Runs the grammar once from the current token. A second call starts
     // where the first one stopped.
@@ -42,12 +42,12 @@ private:
     }
     // "Expected <what>, found '<current text>'".
     void reportExpected(std::string_view what);
-    std::string expectString();
+    std::string_view expectString();
     std::int32_t expectInteger();
     double expectNumber();
     // The current token's text, whatever its kind, consumed: names that the
     // grammar takes without a check.
-    std::string takeText();
+    std::string_view takeText();
 
     // Grammar rules, each named as the trace label it opens; the ...Clause
     // helpers read one clause of a rule and open no trace scope of their own.
@@ -55,7 +55,7 @@ private:
     // File and node structure.
     void ncf_file(NcfFile& file);
     NcfNodeDef node_definition();
-    std::string free_text();
+    std::string_view free_text();
 
     // General section.
     NcfGeneralDef general_definition();
@@ -71,27 +71,31 @@ private:
     void supportSidClause(NcfDiagnosticDef& diagnostic);
 
     // Frames and signals.
-    std::vector<NcfSingleFrame> frame_definition();
+    common::List<NcfSingleFrame> frame_definition();
     NcfSingleFrame single_frame();
     NcfFrameProperties frame_properties();
     std::int32_t periodClause();
-    std::vector<NcfSignalDef> signal_definition();
+    common::List<NcfSignalDef> signal_definition();
     NcfSignalDef signal_entry();
     NcfSignalProperties signal_properties();
     NcfInitValue initValueClause();
 
     // Encodings and status management.
-    std::vector<NcfEncodingEntry> encoding_definition();
+    common::List<NcfEncodingEntry> encoding_definition();
     NcfEncodingEntry encoding_entry();
     NcfEncodingValue encoding_value();
-    std::optional<std::string> closingText();
+    std::optional<std::string_view> closingText();
     NcfStatusManagement status_management();
 
-    // Lists gathered for common::takeExact, one per nesting level.
+    // Lists gathered for exact(), one per nesting level and kind.
+    std::vector<NcfNodeDef> nodes_;
     std::vector<NcfSingleFrame> frames_;
     std::vector<NcfSignalDef> signals_;
     std::vector<NcfEncodingEntry> encodings_;
     std::vector<NcfEncodingValue> values_;
+    std::vector<std::int32_t> integers_;
+    std::vector<double> reals_;
+    std::vector<std::string_view> names_;
 };
 
 // The ENTER and EXIT trace lines of a rule.

@@ -38,8 +38,9 @@ void NcfParser::nadClause(NcfDiagnosticDef& diagnostic) {
     } else {
         while (at(TokenType::Comma)) {
             advance();
-            diagnostic.nad_list.push_back(expectInteger());
+            integers_.push_back(expectInteger());
         }
+        diagnostic.nad_list = exact(integers_);
     }
     expect(TokenType::Semicolon);
 }
@@ -58,11 +59,12 @@ double NcfParser::timeClause() {
 void NcfParser::supportSidClause(NcfDiagnosticDef& diagnostic) {
     advance();
     expect(TokenType::LeftBrace);
-    diagnostic.support_sids.push_back(expectInteger());
+    integers_.push_back(expectInteger());
     while (at(TokenType::Comma)) {
         advance();
-        diagnostic.support_sids.push_back(expectInteger());
+        integers_.push_back(expectInteger());
     }
+    diagnostic.support_sids = exact(integers_);
     expect(TokenType::RightBrace);
     expect(TokenType::Semicolon);
 }

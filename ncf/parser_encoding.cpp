@@ -5,13 +5,12 @@ namespace ncf {
 
 // Entries while the current token is an identifier: an encoding named like a
 // keyword ends the list.
-std::vector<NcfEncodingEntry> NcfParser::encoding_definition() {
+common::List<NcfEncodingEntry> NcfParser::encoding_definition() {
     TraceScope scope(*this, "encoding_definition");
-    std::vector<NcfEncodingEntry> encodings;
     expect(TokenType::encoding);
     expect(TokenType::LeftBrace);
     while (at(TokenType::Identifier)) encodings_.push_back(encoding_entry());
-    encodings = common::takeExact(encodings_);
+    const common::List<NcfEncodingEntry> encodings = exact(encodings_);
     expect(TokenType::RightBrace);
     return encodings;
 }
@@ -31,7 +30,7 @@ NcfEncodingEntry NcfParser::encoding_entry() {
     entry.name = takeText();
     expect(TokenType::LeftBrace);
     while (startsEncodingValue(current_.type)) values_.push_back(encoding_value());
-    entry.values = common::takeExact(values_);
+    entry.values = exact(values_);
     expect(TokenType::RightBrace);
     return entry;
 }
@@ -71,7 +70,7 @@ NcfEncodingValue NcfParser::encoding_value() {
 }
 
 // The optional ", STRING" that closes a logical or physical value.
-std::optional<std::string> NcfParser::closingText() {
+std::optional<std::string_view> NcfParser::closingText() {
     if (!at(TokenType::Comma)) return std::nullopt;
     advance();
     return expectString();
@@ -91,11 +90,12 @@ NcfStatusManagement NcfParser::status_management() {
     if (at(TokenType::fault_state_signals)) {
         advance();
         expect(TokenType::Equals);
-        status.fault_state_signals.push_back(takeText());
+        names_.push_back(takeText());
         while (at(TokenType::Comma)) {
             advance();
-            status.fault_state_signals.push_back(takeText());
+            names_.push_back(takeText());
         }
+        status.fault_state_signals = exact(names_);
         expect(TokenType::Semicolon);
     }
     expect(TokenType::RightBrace);

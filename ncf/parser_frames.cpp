@@ -3,13 +3,12 @@
 
 namespace ncf {
 
-std::vector<NcfSingleFrame> NcfParser::frame_definition() {
+common::List<NcfSingleFrame> NcfParser::frame_definition() {
     TraceScope scope(*this, "frame_definition");
-    std::vector<NcfSingleFrame> frames;
     expect(TokenType::frames);
     expect(TokenType::LeftBrace);
     while (at(TokenType::publish) || at(TokenType::subscribe)) frames_.push_back(single_frame());
-    frames = common::takeExact(frames_);
+    const common::List<NcfSingleFrame> frames = exact(frames_);
     expect(TokenType::RightBrace);
     return frames;
 }
@@ -58,13 +57,12 @@ std::int32_t NcfParser::periodClause() {
 
 // Entries while the current token is an identifier: a signal named like a
 // keyword ends the list.
-std::vector<NcfSignalDef> NcfParser::signal_definition() {
+common::List<NcfSignalDef> NcfParser::signal_definition() {
     TraceScope scope(*this, "signal_definition");
-    std::vector<NcfSignalDef> signals;
     expect(TokenType::signals);
     expect(TokenType::LeftBrace);
     while (at(TokenType::Identifier)) signals_.push_back(signal_entry());
-    signals = common::takeExact(signals_);
+    const common::List<NcfSignalDef> signals = exact(signals_);
     expect(TokenType::RightBrace);
     return signals;
 }
@@ -117,11 +115,12 @@ NcfInitValue NcfParser::initValueClause() {
     if (at(TokenType::LeftBrace)) {
         value.is_array = true;
         advance();
-        value.array_values.push_back(expectInteger());
+        integers_.push_back(expectInteger());
         while (at(TokenType::Comma)) {
             advance();
-            value.array_values.push_back(expectInteger());
+            integers_.push_back(expectInteger());
         }
+        value.array_values = exact(integers_);
         expect(TokenType::RightBrace);
     } else {
         value.scalar = expectInteger();

@@ -96,11 +96,12 @@ NcfBitrateDefinition NcfParser::bitrate_definition() {
         bitrate.type = "select";
         advance();
         expect(TokenType::LeftBrace);
-        bitrate.rates.push_back(expectKbps());
+        reals_.push_back(expectKbps());
         while (at(TokenType::Comma)) {
             advance();
-            bitrate.rates.push_back(expectKbps());
+            reals_.push_back(expectKbps());
         }
+        bitrate.rates = exact(reals_);
         expect(TokenType::RightBrace);
     } else {
         bitrate.type = "fixed";

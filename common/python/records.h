@@ -33,6 +33,7 @@
 #include <tuple>
 #include <type_traits>
 
+#include "common/arena.h"
 #include "common/diagnostic.h"
 #include "common/python/text.h"
 
@@ -184,6 +185,28 @@ void defRecord(py::class_<Record, Options...>& cls) {
 }  // namespace common::python
 
 namespace pybind11::detail {
+// A list field reads as a new Python list on every read, as a vector would:
+// record elements refer into the parent and keep it alive (the
+// reference-internal policy and parent of def_readonly are passed on to each
+// element), other elements are converted.
+template <class T>
+struct type_caster<common::List<T>> {
+    using ElementCaster = make_caster<T>;
+    PYBIND11_TYPE_CASTER(common::List<T>, io_name("collections.abc.Sequence", "list") + const_name("[") +
+                                              ElementCaster::name + const_name("]"));
+    static handle cast(const common::List<T>& source, return_value_policy policy, handle parent) {
+        list out(source.size());
+        Py_ssize_t index = 0;
+        for (const T& element : source) {
+            object item = reinterpret_steal<object>(ElementCaster::cast(element, policy, parent));
+            if (!item) return handle();
+            PyList_SET_ITEM(out.ptr(), index++, item.release().ptr());
+        }
+        return out.release();
+    }
+    bool load(handle, bool) { return false; }
+};
+
 // The file name of a diagnostic reads as a str, decoded as strict UTF-8.
 template <>
 struct type_caster<common::SharedString> {

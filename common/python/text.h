@@ -8,12 +8,14 @@
 
 #include <charconv>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
 #include "common/diagnostic.h"
+#include "common/text.h"
 
 namespace common::python {
 
@@ -114,4 +116,48 @@ constexpr bool isOneOf = (std::is_same_v<T, Types> || ...);
 namespace pybind11::detail {
 template <>
 class type_caster<common::Diagnostic> : public common::python::InstanceCaster<common::Diagnostic> {};
+}  // namespace pybind11::detail
+
+namespace pybind11::detail {
+// The content given to a parser. A str (its UTF-8 form, which the str keeps)
+// and bytes are borrowed, not copied: the text holds a reference to the
+// object, released under the GIL when the parser and every result of it are
+// gone. Both are immutable and end in a NUL byte. A bytearray can change
+// after the call, so its bytes are copied. Anything else is refused, as a
+// std::string parameter refuses it.
+template <>
+struct type_caster<common::Text> {
+    PYBIND11_TYPE_CASTER(common::Text, const_name("str"));
+    bool load(handle source, bool) {
+        if (!source) return false;
+        PyObject* object = source.ptr();
+        if (PyByteArray_Check(object)) {
+            value = common::Text(std::string(PyByteArray_AS_STRING(object), static_cast<std::size_t>(PyByteArray_GET_SIZE(object))));
+            return true;
+        }
+        const char* bytes = nullptr;
+        Py_ssize_t size = 0;
+        if (PyUnicode_Check(object)) {
+            bytes = PyUnicode_AsUTF8AndSize(object, &size);
+            if (!bytes) {
+                PyErr_Clear();
+                return false;
+            }
+        } else if (PyBytes_Check(object)) {
+            bytes = PyBytes_AS_STRING(object);
+            size = PyBytes_GET_SIZE(object);
+        } else {
+            return false;
+        }
+        Py_INCREF(object);
+        value = common::Text(std::string_view(bytes, static_cast<std::size_t>(size)),
+                             std::shared_ptr<const void>(object, [](const void* held) {
+                                 if (!Py_IsInitialized()) return;
+                                 const gil_scoped_acquire gil;
+                                 Py_DECREF(static_cast<PyObject*>(const_cast<void*>(held)));
+                             }));
+        return true;
+    }
+    static handle cast(const common::Text&, return_value_policy, handle) = delete;
+};
 }  // namespace pybind11::detail

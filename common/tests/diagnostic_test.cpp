@@ -160,54 +160,5 @@ TEST(Trace, ScopeWritesEnterAndExit) {
               "[TRACE] EXIT at 2:1 ('<EOF>')\n");
 }
 
-TEST(LoadText, ContentWinsOverTheFile) {
-    EXPECT_EQ(loadText("no/such/file", "text"), "text");
-    EXPECT_EQ(loadText("", ""), "");
-}
-
-TEST(LoadText, ReadsTheWholeFileAsBytes) {
-    const std::string path = ::testing::TempDir() + "load_text_test.bin";
-    std::string bytes("a\r\nb\0c\xEF\xBB\xBF", 9);
-    bytes += std::string(200000, 'x');
-    {
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
-    }
-    EXPECT_EQ(loadText(path, ""), bytes);
-    std::remove(path.c_str());
-}
-
-// fopen would open the file named by the part before the NUL byte.
-TEST(LoadText, NameWithANulByteNamesNoFile) {
-    const std::string path = ::testing::TempDir() + "load_text_nul_test.dbc";
-    {
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        std::fclose(file);
-    }
-    const std::string name = path + std::string("\0.dbc", 5);
-    try {
-        loadText(name, "");
-        ADD_FAILURE() << "no exception";
-    } catch (const OpenError& error) {
-        EXPECT_EQ(error.message(), "Cannot open file " + name);
-    }
-    std::remove(path.c_str());
-}
-
-TEST(LoadText, UnreadableFileThrows) {
-    for (const std::string& name : {std::string("no/such/file.dbc"), ::testing::TempDir()}) {
-        SCOPED_TRACE(name);
-        try {
-            loadText(name, "");
-            ADD_FAILURE() << "no exception";
-        } catch (const std::runtime_error& error) {
-            EXPECT_EQ(std::string(error.what()), "Cannot open file " + name);
-        }
-    }
-}
-
 }  // namespace
 }  // namespace common

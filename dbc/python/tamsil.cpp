@@ -208,14 +208,16 @@ void bindRecordWithObjectType(py::module_& m) {
     defRecord(cls);
 }
 
-// std::string parameters take str (as UTF-8), bytes and bytearray, and refuse
-// everything else, path objects included. parse() returns by value, so its
-// result is moved into a new Python object; get_diagnostics() returns a const
+// filename and content take str (as UTF-8), bytes and bytearray, and refuse
+// everything else, path objects included; content is borrowed, not copied,
+// unless it is a bytearray (common::Text's caster). parse() returns by value,
+// so its result, which owns its arena and shares the text, is moved into a new
+// Python object; get_diagnostics() returns a const
 // reference, so the list holds copies. set_trace has no py::arg on purpose:
 // its flag can only be passed by position.
 void bindDbcParser(py::module_& m) {
     py::class_<dbc::DbcParser>(m, "DbcParser")
-        .def(py::init<const std::string&, std::string>(), py::arg("filename") = "", py::arg("content") = "")
+        .def(py::init<const std::string&, common::Text>(), py::arg("filename") = "", py::arg("content") = "")
         .def("parse", &dbc::DbcParser::parse)
         .def("set_trace", &dbc::DbcParser::set_trace)
         .def("get_diagnostics", &dbc::DbcParser::get_diagnostics);

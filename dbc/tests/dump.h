@@ -21,7 +21,7 @@ inline std::string real(double value) {
     return std::string(buffer, result.ptr);
 }
 
-inline std::string joined(const std::vector<std::string>& items, const char* separator) {
+inline std::string joined(const common::List<std::string_view>& items, const char* separator) {
     std::string out;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i > 0) out += separator;
@@ -30,7 +30,7 @@ inline std::string joined(const std::vector<std::string>& items, const char* sep
     return out;
 }
 
-inline std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+inline std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 inline const char* objectTypeName(int type) {
     static const char* const names[] = {"Node",          "Message",   "Signal",    "EnvVar",
@@ -45,8 +45,8 @@ inline const char* commentTypeName(Comment::Type type) {
 }
 
 inline std::string describe(const Signal& s) {
-    std::string out = "SG_ " + s.name;
-    if (!s.multiplexer_indicator.empty()) out += " " + s.multiplexer_indicator;
+    std::string out = "SG_ " + std::string(s.name);
+    if (!s.multiplexer_indicator.empty()) out += " " + std::string(s.multiplexer_indicator);
     out += " : " + std::to_string(s.start_bit) + "|" + std::to_string(s.size) + "@" + std::to_string(s.byte_order);
     out += s.sign;
     out += " (" + real(s.factor) + "," + real(s.offset) + ") [" + real(s.minimum) + "|" + real(s.maximum) + "] ";
@@ -55,7 +55,7 @@ inline std::string describe(const Signal& s) {
 }
 
 inline std::string describe(const Message& m) {
-    return "BO_ " + std::to_string(m.id) + " " + m.name + ": " + std::to_string(m.size) + " " + m.transmitter;
+    return "BO_ " + std::to_string(m.id) + " " + std::string(m.name) + ": " + std::to_string(m.size) + " " + std::string(m.transmitter);
 }
 
 inline std::string describe(const ValueTable& t) {
@@ -71,9 +71,9 @@ inline std::string describe(const Comment& c) {
 
 inline std::string describe(const AttributeDefinition& d) {
     std::string enums;
-    for (const std::string& value : d.enum_values) enums += (enums.empty() ? "" : ",") + quoted(value);
+    for (const std::string_view value : d.enum_values) enums += (enums.empty() ? "" : ",") + quoted(value);
     return std::string("BA_DEF_ ") + objectTypeName(static_cast<int>(d.object_type)) + " " + quoted(d.name) + " " +
-           d.value_type + " " + real(d.min) + " " + real(d.max) + " {" + enums + "} default " + quoted(d.default_value);
+           std::string(d.value_type) + " " + real(d.min) + " " + real(d.max) + " {" + enums + "} default " + quoted(d.default_value);
 }
 
 inline std::string describe(const AttributeValue& v) {
@@ -83,18 +83,18 @@ inline std::string describe(const AttributeValue& v) {
 }
 
 inline std::string describe(const EnvironmentVariable& v) {
-    return "EV_ " + v.name + ": " + std::to_string(v.type) + " [" + real(v.min) + "|" + real(v.max) + "] " +
+    return "EV_ " + std::string(v.name) + ": " + std::to_string(v.type) + " [" + real(v.min) + "|" + real(v.max) + "] " +
            quoted(v.unit) + " " + real(v.initial_value) + " " + std::to_string(v.id) + " " +
            joined(v.access_nodes, ",");
 }
 
 inline std::string describe(const SignalGroup& g) {
-    return "SIG_GROUP_ " + std::to_string(g.message_id) + " " + g.name + " " + std::to_string(g.value) + " : " +
+    return "SIG_GROUP_ " + std::to_string(g.message_id) + " " + std::string(g.name) + " " + std::to_string(g.value) + " : " +
            joined(g.signals, " ");
 }
 
 inline std::string describe(const SignalExtendedValueType& t) {
-    return "SIG_VALTYPE_ " + std::to_string(t.message_id) + " " + t.signal_name + " : " + std::to_string(t.value_type);
+    return "SIG_VALTYPE_ " + std::to_string(t.message_id) + " " + std::string(t.signal_name) + " : " + std::to_string(t.value_type);
 }
 
 inline std::string describe(const MessageTransmitter& t) {
@@ -105,9 +105,9 @@ inline std::string describe(const Diagnostic& d) {
     return "error " + std::to_string(d.line) + ":" + std::to_string(d.column) + " " + d.message;
 }
 
-template <class Record>
-void describeAll(std::string& out, const std::vector<Record>& records) {
-    for (const Record& record : records) out += describe(record) + "\n";
+template <class Records>
+void describeAll(std::string& out, const Records& records) {
+    for (const auto& record : records) out += describe(record) + "\n";
 }
 
 // The records grouped by list, in the order of the fields of DbcFile.

@@ -185,12 +185,14 @@ void bindRecord(py::module_& m) {
     common::python::defRecord(cls);
 }
 
-// filename and content take str (as UTF-8), bytes or bytearray. parse() moves
-// its result into a new Python object that owns its tree; get_diagnostics()
+// filename and content take str (as UTF-8), bytes or bytearray; content is
+// borrowed, not copied, unless it is a bytearray (common::Text's caster).
+// parse() moves its result into a new Python object that owns its arena and
+// shares the text; get_diagnostics()
 // copies. set_trace has no py::arg, so its flag can only be passed by position.
 void bindParser(py::module_& m) {
     py::class_<ncf::NcfParser>(m, "NcfParser")
-        .def(py::init<const std::string&, std::string>(), py::arg("filename") = "", py::arg("content") = "")
+        .def(py::init<const std::string&, common::Text>(), py::arg("filename") = "", py::arg("content") = "")
         .def("parse", &ncf::NcfParser::parse)
         .def("set_trace", &ncf::NcfParser::set_trace)
         .def("get_diagnostics", &ncf::NcfParser::get_diagnostics, py::return_value_policy::copy);

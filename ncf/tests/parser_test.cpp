@@ -26,7 +26,7 @@ using I = std::vector<std::int32_t>;
 
 const std::string kFixture = std::string(TF_SOURCE_DIR) + "/ncf/tests/data/node.ncf";
 
-std::string fixtureText() { return common::loadText(kFixture, ""); }
+std::string fixtureText() { return std::string(common::loadText(kFixture, "").bytes()); }
 
 // Collects what is written to std::cout while it lives.
 class CaptureStdout {
@@ -286,7 +286,7 @@ TEST(NcfParser, StructureOfFileAndNodes) {
         SCOPED_TRACE(c.name);
         const auto parsed = parseText(c.text);
         std::vector<std::string> names;
-        for (const auto& n : parsed.file.nodes) names.push_back(n.name);
+        for (const auto& n : parsed.file.nodes) names.emplace_back(n.name);
         EXPECT_EQ(names, c.nodeNames);
         EXPECT_EQ(located(parsed.diagnostics), c.messages);
     }

@@ -123,7 +123,7 @@ std::string ncfTokens(const std::string& text) {
 std::string show(double v) { return dbc::test::real(v) + "/" + bits(v); }
 std::string show(std::int32_t v) { return std::to_string(v); }
 std::string show(bool v) { return v ? "true" : "false"; }
-std::string show(const std::string& v) { return "\"" + visible(v) + "\""; }
+std::string show(std::string_view v) { return "\"" + visible(v) + "\""; }
 std::string show(const ncf::NcfSignalDef& s);
 std::string show(const ncf::NcfLogicalValue& v);
 std::string show(const ncf::NcfPhysicalRange& r);
@@ -133,7 +133,7 @@ std::string show(const std::optional<T>& v) {
     return v ? show(*v) : "None";
 }
 template <class T>
-std::string show(const std::vector<T>& v) {
+std::string show(const common::List<T>& v) {
     std::string out = "[";
     for (const T& item : v) out += show(item) + ",";
     return out + "]";
