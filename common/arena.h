@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <memory>
 #include <stdexcept>
 #include <string_view>
 #include <type_traits>
@@ -48,6 +47,53 @@ bool operator==(const List<T>& list, const std::vector<U>& items) {
     return true;
 }
 
+// Large blocks of memory kept for the next parse. Memory a parse takes from
+// the system costs a page fault per page on its first touch (about 10 us each
+// on a small virtual machine: more than parsing the page of text), and
+// malloc gives a large block freed at the end of a parse back to the system,
+// so each parse would fault its pages in again. Blocks given back here are
+// kept, up to kKeptBytes in all, and handed out again with their pages in
+// place. Sizes are rounded up to a power of two from kSmallestBlock on; only
+// touched pages take memory, so the rounding costs address space, not memory.
+// Thread-safe.
+class BlockPool {
+public:
+    static constexpr std::size_t kSmallestBlock = std::size_t{1} << 16;
+    static constexpr std::size_t kKeptBytes = std::size_t{32} << 20;
+
+    // The size a block of `bytes` really has.
+    static std::size_t blockSize(std::size_t bytes);
+    // A block of blockSize(bytes), aligned for every fundamental type.
+    static void* take(std::size_t bytes);
+    // Gives back a block from take(bytes), with the same `bytes`.
+    static void give(void* block, std::size_t bytes);
+};
+
+// A std::allocator that takes its large arrays from the BlockPool: for the
+// vectors a parse gathers its longest lists in, which die with the parse.
+template <class T>
+struct PoolAllocator {
+    using value_type = T;
+    PoolAllocator() = default;
+    template <class U>
+    PoolAllocator(const PoolAllocator<U>&) {}
+
+    T* allocate(std::size_t n) {
+        const std::size_t bytes = n * sizeof(T);
+        return static_cast<T*>(bytes < BlockPool::kSmallestBlock ? ::operator new(bytes) : BlockPool::take(bytes));
+    }
+    void deallocate(T* p, std::size_t n) {
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes < BlockPool::kSmallestBlock) ::operator delete(p);
+        else BlockPool::give(p, bytes);
+    }
+    friend bool operator==(const PoolAllocator&, const PoolAllocator&) { return true; }
+    friend bool operator!=(const PoolAllocator&, const PoolAllocator&) { return false; }
+};
+
+template <class T>
+using PooledVector = std::vector<T, PoolAllocator<T>>;
+
 // Memory of one parse, given back all at once. Arrays are copied in at their
 // exact size, one after the other in large blocks, so a list costs neither an
 // allocation of its own nor spare capacity. Only values that need no
@@ -56,9 +102,11 @@ bool operator==(const List<T>& list, const std::vector<U>& items) {
 class Arena {
 public:
     Arena() = default;
+    ~Arena() { release(); }
     Arena(Arena&& other) noexcept { *this = std::move(other); }
     Arena& operator=(Arena&& other) noexcept {
-        blocks_ = std::move(other.blocks_);
+        release();
+        blocks_ = std::exchange(other.blocks_, {});
         cursor_ = std::exchange(other.cursor_, nullptr);
         end_ = std::exchange(other.end_, nullptr);
         nextBlock_ = std::exchange(other.nextBlock_, kFirstBlock);
@@ -67,8 +115,8 @@ public:
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
 
-    template <class T>
-    List<T> copy(const std::vector<T>& items) {
+    template <class T, class Allocator>
+    List<T> copy(const std::vector<T, Allocator>& items) {
         static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
                       "an arena keeps plain values only");
         if (items.empty()) return {};
@@ -85,14 +133,21 @@ public:
     }
 
 private:
-    // Blocks grow from kFirstBlock to kLargestBlock, so a small parse stays
-    // small; an array of more than a quarter of a block gets a block of its own.
-    static constexpr std::size_t kFirstBlock = 4096;
-    static constexpr std::size_t kLargestBlock = 1 << 20;
+    // Blocks come from the BlockPool and grow from its smallest to
+    // kLargestBlock; an array of more than a quarter of a block gets a block
+    // of its own.
+    static constexpr std::size_t kFirstBlock = BlockPool::kSmallestBlock;
+    static constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
+
+    struct Block {
+        void* memory;
+        std::size_t bytes;
+    };
 
     void* allocate(std::size_t bytes, std::size_t alignment);
+    void release();
 
-    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<Block> blocks_;
     char* cursor_ = nullptr;
     char* end_ = nullptr;
     std::size_t nextBlock_ = kFirstBlock;

@@ -58,8 +58,8 @@ protected:
     // arena at exactly their length: no allocation per list and no spare
     // capacity in the records. `gathered` is left empty, its capacity kept
     // for the next list.
-    template <class T>
-    List<T> exact(std::vector<T>& gathered) {
+    template <class T, class Allocator>
+    List<T> exact(std::vector<T, Allocator>& gathered) {
         const List<T> out = arena_.copy(gathered);
         gathered.clear();
         return out;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/arena.h"
 #include "common/diagnostic.h"
 
 namespace common {
@@ -81,15 +82,17 @@ Text loadText(const std::string& filename, Text content) {
     if (::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)) throw fail();
     const std::size_t size = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
     if (size > 0) {
-        // One read into the buffer the text keeps: no zero fill, no copy.
-        std::shared_ptr<char[]> buffer(new char[size + 1]);
+        // One read into the buffer the text keeps: no zero fill, no copy. The
+        // buffer comes from the BlockPool, whose pages are mostly in place.
+        std::shared_ptr<char> buffer(static_cast<char*>(BlockPool::take(size + 1)),
+                                     [size](char* block) { BlockPool::give(block, size + 1); });
         std::size_t got = 0;
         if (!readUpTo(file.get(), buffer.get(), size, got)) throw fail();
         char probe = 0;
         std::size_t more = 0;
         if (got < size || !readUpTo(file.get(), &probe, 1, more)) throw fail();
         if (more == 0) {
-            buffer[size] = '\0';
+            buffer.get()[size] = '\0';
             const std::string_view bytes(buffer.get(), size);
             return Text(bytes, std::move(buffer));
         }

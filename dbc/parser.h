@@ -36,23 +36,24 @@ public:
 
 private:
     // The file while it is read: its scalar fields, and its lists growing
-    // until parse() copies them into the result at their exact length.
+    // until parse() copies them into the result at their exact length. The
+    // record lists can be long, so their memory comes from the BlockPool.
     struct Draft {
         std::string_view version;
-        std::vector<std::string_view> new_symbols;
+        common::PooledVector<std::string_view> new_symbols;
         std::uint32_t baudrate = 0;
         std::int32_t btr1 = 0;
         std::int32_t btr2 = 0;
-        std::vector<std::string_view> nodes;
-        std::vector<ValueTable> value_tables;
-        std::vector<Message> messages;
-        std::vector<Comment> comments;
-        std::vector<AttributeDefinition> attribute_definitions;
-        std::vector<AttributeValue> attribute_values;
-        std::vector<EnvironmentVariable> environment_variables;
-        std::vector<SignalGroup> signal_groups;
-        std::vector<SignalExtendedValueType> signal_extended_value_types;
-        std::vector<MessageTransmitter> message_transmitters;
+        common::PooledVector<std::string_view> nodes;
+        common::PooledVector<ValueTable> value_tables;
+        common::PooledVector<Message> messages;
+        common::PooledVector<Comment> comments;
+        common::PooledVector<AttributeDefinition> attribute_definitions;
+        common::PooledVector<AttributeValue> attribute_values;
+        common::PooledVector<EnvironmentVariable> environment_variables;
+        common::PooledVector<SignalGroup> signal_groups;
+        common::PooledVector<SignalExtendedValueType> signal_extended_value_types;
+        common::PooledVector<MessageTransmitter> message_transmitters;
     };
     DbcFile finish(Draft& draft);
 

@@ -3,7 +3,9 @@
 // exact array in the arena, in file order, and a reference from one record to
 // another is kept as the name or number written in the file. The root,
 // DbcFile, owns what all of them view: the text and the arena. A record made
-// by its default constructor views nothing and stands on its own.
+// by its default constructor views nothing and stands on its own. Fields are
+// ordered so that no padding is wasted; Python shows them in the order the
+// binding describes.
 #pragma once
 
 #include <cstdint>
@@ -47,8 +49,8 @@ struct Signal {
 
 struct Message {
     std::uint32_t id = 0;  // as written, extended-frame flag bit included
-    std::string_view name;
     std::int32_t size = 0;
+    std::string_view name;
     std::string_view transmitter;
     common::List<Signal> signals;
 };
@@ -97,36 +99,36 @@ struct AttributeValue {
         None = 7,
     };
 
-    std::string_view name;
     ObjectType object_type = ObjectType::None;
-    std::string_view object_name;
     std::uint32_t message_id = 0;
+    std::string_view name;
+    std::string_view object_name;
     std::string_view second_object_name;
     std::string_view value;  // the token's text as written; numbers stay text
 };
 
 struct EnvironmentVariable {
-    std::string_view name;
     std::int32_t type = 0;
+    std::int32_t id = 0;
+    std::string_view name;
     double min = 0.0;
     double max = 0.0;
-    std::string_view unit;
     double initial_value = 0.0;
-    std::int32_t id = 0;
+    std::string_view unit;
     common::List<std::string_view> access_nodes;
 };
 
 struct SignalGroup {
     std::uint32_t message_id = 0;
-    std::string_view name;
     std::int32_t value = 0;
+    std::string_view name;
     common::List<std::string_view> signals;
 };
 
 struct SignalExtendedValueType {
     std::uint32_t message_id = 0;
-    std::string_view signal_name;
     std::int32_t value_type = 0;
+    std::string_view signal_name;
 };
 
 struct MessageTransmitter {

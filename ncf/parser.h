@@ -88,7 +88,7 @@ private:
     NcfStatusManagement status_management();
 
     // Lists gathered for exact(), one per nesting level and kind.
-    std::vector<NcfNodeDef> nodes_;
+    common::PooledVector<NcfNodeDef> nodes_;  // long: from the BlockPool
     std::vector<NcfSingleFrame> frames_;
     std::vector<NcfSignalDef> signals_;
     std::vector<NcfEncodingEntry> encodings_;

@@ -8,6 +8,7 @@ UnicodeDecodeError on text that is not UTF-8.
 import gc
 import os
 import pathlib
+import sys
 
 import pytest
 from hypothesis import HealthCheck, given, settings, strategies as st
@@ -221,3 +222,51 @@ def test_diagnostics_stop_at_the_limit_and_the_parse_goes_on(module):
         assert [m.name for m in tree.messages] == ["Last"]
     else:
         assert len(tree.nodes) == 3001 and tree.nodes[-1].name == "Last"
+
+
+def a_string(module, tree):
+    return tree.comments[0].comment if module is tamsil else tree.language_version
+
+
+def content_as(module, kind):
+    """The fixture in one of the forms a parser takes, with a non-ASCII string."""
+    data = FIXTURES[module]
+    if module is tamsil:
+        data = data.replace(b'CM_ "', 'CM_ "Grüße: '.encode(), 1)
+    else:
+        data = data.replace(b'LIN_language_version = "2.1"', 'LIN_language_version = "2.1ä"'.encode())
+    return data.decode("latin-1") if kind == "str" else bytearray(data) if kind == "bytearray" else data
+
+
+@pytest.mark.parametrize("module", MODULES, ids=lambda m: m.__name__)
+@pytest.mark.parametrize("kind", ["bytes", "str", "bytearray"])
+def test_results_keep_the_content_they_view(module, kind):
+    content = content_as(module, kind)
+    parser = PARSERS[module](content=content)
+    tree = parser.parse()
+    expected = a_string(module, tree)
+    assert not expected.isascii()
+    inner = deepest(module, tree)
+    text = repr(inner)
+    if kind == "bytearray":  # copied: later changes are not seen
+        content[:] = b"x" * len(content)
+    del content, parser, tree
+    gc.collect()
+    assert repr(inner) == text
+    churn = [PARSERS[module](content=content_as(module, kind)).parse() for _ in range(3)]
+    assert a_string(module, churn[0]) == expected
+
+
+@pytest.mark.parametrize("module", MODULES, ids=lambda m: m.__name__)
+def test_borrowed_bytes_are_released_with_the_last_result(module):
+    content = bytes(FIXTURES[module])
+    alone = sys.getrefcount(content)
+    parser = PARSERS[module](content=content)
+    first, second = parser.parse(), parser.parse()
+    assert sys.getrefcount(content) == alone + 1
+    del parser, first
+    gc.collect()
+    assert sys.getrefcount(content) == alone + 1
+    del second
+    gc.collect()
+    assert sys.getrefcount(content) == alone
