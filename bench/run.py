@@ -34,6 +34,13 @@ A last row reads the real DBC files of ../shared/corpus/opendbc (when that
 folder is there) one after the other in one interpreter: parse(), load and
 load+read are the sums over all files (best of N sums), peak RSS is the growth
 while all results are kept.
+
+A second table times each reader's lexer alone, natively (bench/lexer_speed,
+built beside the modules; no Python): every file cut into tokens up to the
+end, and beside it the same files through parse(), in one process, best of
+4N, in the thread's CPU time (constructors not timed). For tamsil it runs on
+the opendbc corpus in ../shared when present, and on the small generated files
+of both readers.
 """
 
 from __future__ import annotations
@@ -326,6 +333,29 @@ def table(rows: list[list[str]], header: list[str]) -> str:
     return "\n".join([line(header), line(["-" * w for w in widths])] + [line(r) for r in rows])
 
 
+def lexer_speed_binary() -> str | None:
+    """bench/lexer_speed.cpp as built beside the modules on the path, if it is."""
+    import importlib.util
+
+    spec = importlib.util.find_spec("tamsil")
+    if spec is None or spec.origin is None:
+        return None
+    path = os.path.join(os.path.dirname(os.path.dirname(spec.origin)), "lexer_speed")
+    return path if os.access(path, os.X_OK) else None
+
+
+def lexer_rows(binary: str, runs: int, sets: list[tuple[str, str, list[str]]]) -> list[list[str]]:
+    rows = []
+    for label, kind, paths in sets:
+        progress(f"lexer only: {label} x{runs}")
+        proc = subprocess.run([binary, kind, str(runs), *paths], capture_output=True, text=True, check=True)
+        r = json.loads(proc.stdout)
+        rows.append([label, f"{r['bytes'] / MB:.2f}", "tamsil" if kind == "dbc" else "ferrow", runs,
+                     f"{r['tokens']:,}", fmt_time(r["lex"]), fmt_rate(r["bytes"], r["lex"]),
+                     fmt_time(r["parse"]), fmt_rate(r["bytes"], r["parse"]), f"{r['lex'] / r['parse']:.0%}"])
+    return rows
+
+
 def main(argv: list[str] | None = None) -> int:
     parser = argparse.ArgumentParser(description="tamsil/ferrow parse benchmark")
     parser.add_argument("--quick", action="store_true", help="small files: a smoke run of well under a minute")
@@ -417,6 +447,25 @@ def main(argv: list[str] | None = None) -> int:
         else:
             notes.append("opendbc row left out: --quick")
 
+        lexer_table = ""
+        binary = lexer_speed_binary()
+        if binary is None:
+            notes.append("lexer-only timing left out: bench/lexer_speed is not built beside the modules")
+        else:
+            sets = []
+            corpus = os.path.join(HERE, "..", "..", "shared", "corpus", "opendbc")
+            real = sorted(os.path.join(folder, name) for folder, _, names in os.walk(corpus)
+                          for name in names if name.endswith(".dbc"))
+            if real:
+                sets.append((f"opendbc ({len(real)} files)", "dbc", real))
+            else:
+                notes.append("lexer only: the opendbc corpus is not beside the work tree; left out")
+            for kind in ("dbc", "ncf"):
+                sets.append((os.path.basename(files[(kind, small)][0]), kind, [files[(kind, small)][0]]))
+            lexer_table = table(lexer_rows(binary, 4 * repeat, sets),
+                                ["file", "MB", "reader", "N", "tokens", "lexer", "MB/s", "parse()", "MB/s",
+                                 "lexer/parse"])
+
     header = ["file", "MB", "reader", "N", "parse()", "MB/s", "load", "load+read", "MB/s", "peak RSS", "RSS/file",
               "vs ours", "x vs small", "diag"]
     print(table(rows, header))
@@ -427,6 +476,12 @@ def main(argv: list[str] | None = None) -> int:
           "load+read = load, then read every signal's fields from Python.")
     print("MB = 1,000,000 bytes. vs ours = peer time / tamsil time (load / load+read). "
           "peak RSS = peak resident growth during constructor + parse() (peer: load) in a fresh process.")
+    if lexer_table:
+        print()
+        print("Lexer only, natively (bench/lexer_speed, no Python): the files cut into tokens up to the end, beside "
+              "parse() of the same files; best of N in thread CPU time, constructors not timed.")
+        print(lexer_table)
+        print()
     for note in notes:
         print(note)
     load = ", ".join(f"{x:.1f}" for x in os.getloadavg())

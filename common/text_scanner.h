@@ -31,7 +31,8 @@ enum : unsigned char {
     kDigit = 1,
     kHexLetter = 2,  // a-f, A-F
     kWordByte = 4,
-    kSpace = 8,  // space and tab: skipped with no more thought
+    kSpace = 8,        // space and tab: skipped with no more thought
+    kNumberByte = 16,  // digits, '.', 'e', 'E': what may go on a number
 };
 
 // What a byte that starts a token makes of it. Blank covers every byte the
@@ -56,6 +57,9 @@ struct ByteTables {
         }
         classOf[byteOf('_')] = kWordByte;
         startOf[byteOf('_')] = Start::Letter;
+        for (const char c : {'.', 'e', 'E', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}) {
+            classOf[byteOf(c)] |= kNumberByte;
+        }
         classOf[byteOf(' ')] = kSpace;
         classOf[byteOf('\t')] = kSpace;
         for (const char c : {' ', '\t', '\n', '\r', '/'}) startOf[byteOf(c)] = Start::Blank;
@@ -221,6 +225,16 @@ protected:
     // that of the longest prefix strtod reads (sign, digits, point, digits,
     // one exponent). A float is a number with a '.' or an exponent.
     void cutNumber(const char* p, Token& token) {
+        // Most numbers are one digit ("0|8@1+"): no loop and no call for them.
+        if (isDigit(*p) && !(classOf(p[1]) & kNumberByte)) {
+            number_ = ScannedNumber{static_cast<std::uint64_t>(*p - '0'), 1, 0, false, false};
+            return makeToken(token, Kind::IntegerLiteral, p, p + 1);
+        }
+        cutLongerNumber(p, token);
+    }
+
+    // Every other number, out of line.
+    [[gnu::noinline]] void cutLongerNumber(const char* p, Token& token) {
         const char* const start = p;
         ScannedNumber& number = number_;
         number.negative = *p == '-';

@@ -1,14 +1,17 @@
-// The numbers the shared scanner converts while it cuts them give exactly what
-// the conversions of their texts give.
+// The shared scanner: words end where the byte classes say, also where they
+// are read sixteen bytes at a time, and the numbers it converts while it cuts
+// them give exactly what the conversions of their texts give.
 #include "common/text_scanner.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace common {
 namespace {
@@ -25,6 +28,39 @@ public:
         return token;
     }
 };
+
+// Cuts one word at the start of its text; "KEY" is its only keyword.
+class WordScanner : public TextScanner<Kind> {
+public:
+    explicit WordScanner(std::string text) : TextScanner("", std::move(text)) {}
+    BasicToken<Kind> cut() {
+        static constexpr std::array<std::string_view, 7> kSpellings = {"", "", "", "", "", "", "KEY"};
+        static constexpr KeywordTable<Kind> kKeywords(kSpellings, static_cast<Kind>(6));
+        BasicToken<Kind> token;
+        cutWord(cursor_, kKeywords, token);
+        return token;
+    }
+};
+
+TEST(TextScanner, EveryByteEndsAWordOrBelongsToIt) {
+    for (int byte = 0; byte < 256; ++byte) {
+        SCOPED_TRACE(byte);
+        const char c = static_cast<char>(byte);
+        const bool wordByte = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        // At every place in the first sixteen bytes and after them, and near
+        // the end of the text, where fewer than sixteen bytes are left.
+        for (const std::size_t at : {1, 5, 15, 16, 17, 31}) {
+            for (const std::size_t after : {0, 3, 40}) {
+                const std::string text = std::string(at, 'w') + c + std::string(after, 'z');
+                const BasicToken<Kind> token = WordScanner(text).cut();
+                EXPECT_EQ(token.text.size(), wordByte ? text.size() : at) << at << " " << after;
+                EXPECT_EQ(token.type, Kind::Identifier);
+            }
+        }
+    }
+    EXPECT_EQ(WordScanner("KEY;").cut().type, static_cast<Kind>(6));
+    EXPECT_EQ(WordScanner("KEYS").cut().type, Kind::Identifier);
+}
 
 std::uint64_t bitsOf(double value) {
     std::uint64_t bits = 0;
