@@ -29,9 +29,8 @@ std::size_t classOf(std::size_t bytes) {
 
 }  // namespace
 
-std::size_t BlockPool::blockSize(std::size_t bytes) { return std::size_t{1} << classOf(bytes); }
-
 void* BlockPool::take(std::size_t bytes) {
+    if (kEachAllocationAlone) return ::operator new(bytes);
     const std::size_t index = classOf(bytes);
     if (index < keptBlocks().free.size()) {
         KeptBlocks& kept = keptBlocks();
@@ -70,7 +69,7 @@ void* Arena::allocate(std::size_t bytes, std::size_t alignment) {
         return place;
     }
     // Pool blocks align for every fundamental type, which is all a record needs.
-    if (bytes > nextBlock_ / 4) {
+    if (kEachAllocationAlone || bytes > nextBlock_ / 4) {
         blocks_.push_back({BlockPool::take(bytes), bytes});
         return blocks_.back().memory;
     }

@@ -12,6 +12,15 @@
 
 namespace common {
 
+// Under AddressSanitizer every list and block is a heap allocation of its
+// own, of its exact size, freed when its parse's result goes: a read past a
+// list's end or a use of a record after its result is gone is then caught.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kEachAllocationAlone = true;
+#else
+inline constexpr bool kEachAllocationAlone = false;
+#endif
+
 // A list field of a record: a read-only array of exactly its elements, owned
 // by an arena (or empty). Records hold lists by this view, so a record stays a
 // few words of plain data whatever it lists.
@@ -56,15 +65,14 @@ bool operator==(const List<T>& list, const std::vector<U>& items) {
 // malloc kept more of the small blocks the records were made of before), and
 // handed out again with their pages in place. Sizes are rounded up to a power
 // of two from kSmallestBlock on; only touched pages take memory, so the
-// rounding costs address space, not memory. Thread-safe.
+// rounding costs address space, not memory. Thread-safe. Under
+// AddressSanitizer it keeps nothing and rounds nothing.
 class BlockPool {
 public:
     static constexpr std::size_t kSmallestBlock = std::size_t{1} << 16;
-    static constexpr std::size_t kKeptBytes = std::size_t{128} << 20;
+    static constexpr std::size_t kKeptBytes = kEachAllocationAlone ? 0 : std::size_t{128} << 20;
 
-    // The size a block of `bytes` really has.
-    static std::size_t blockSize(std::size_t bytes);
-    // A block of blockSize(bytes), aligned for every fundamental type.
+    // A block of at least `bytes`, aligned for every fundamental type.
     static void* take(std::size_t bytes);
     // Gives back a block from take(bytes), with the same `bytes`.
     static void give(void* block, std::size_t bytes);
