@@ -20,6 +20,7 @@ from typing import TextIO
 
 from ._loading import load_file
 from .dbc import Database, Message
+from .diagnostics import one_line
 from .ncf import Node, NodeCapabilityFile
 
 __all__ = ["main"]
@@ -144,11 +145,11 @@ def _check_file(path: str, encoding: str | None, errors_only: bool, out: TextIO)
     loaded = _load(path, encoding)
     name = _shown(path)
     for diagnostic in loaded.diagnostics:
-        message = diagnostic.message.replace("\r", "\\r").replace("\n", "\\n")
+        message = one_line(diagnostic.message)
         print(f"{name}:{diagnostic.line}:{diagnostic.column}: {diagnostic.severity}: {message}", file=out)
     problems = [] if errors_only else loaded.check()
     for problem in problems:
-        print(f"{name}: warning: [{problem.kind}] {problem.message}", file=out)
+        print(f"{name}: warning: [{problem.kind}] {one_line(problem.message)}", file=out)
     return bool(loaded.diagnostics or problems)
 
 
