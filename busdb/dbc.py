@@ -13,7 +13,7 @@ from collections.abc import Iterator
 from functools import cached_property
 from typing import TYPE_CHECKING, Final, TypeVar
 
-from ._source import Source, unescape
+from ._source import Source, child, unescape
 from .attributes import AttributeDefinition, AttributeValue
 
 if TYPE_CHECKING:
@@ -173,7 +173,7 @@ class _Tables:
 class Node:
     """A node (ECU) of the BU_ statement."""
 
-    __slots__ = ("name", "short_name", "comment", "_tables", "_attributes")
+    __slots__ = ("name", "short_name", "comment", "_database", "_tables", "_attributes")
 
     name: str
     """The node's name; its SystemNodeLongSymbol where the file gives one."""
@@ -181,7 +181,8 @@ class Node:
     """The name as the BU_ statement writes it."""
     comment: str | None
 
-    def __init__(self, short_name: str, tables: _Tables) -> None:
+    def __init__(self, database: Database, short_name: str, tables: _Tables) -> None:
+        self._database = database
         self.short_name = short_name
         self.name = tables.node_renames.get(short_name, short_name)
         self.comment = tables.node_comments.get(short_name)
@@ -195,6 +196,9 @@ class Node:
             tables = self._tables
             self._attributes = _attributes(tables.definitions_of("node"), tables.node_values.get(self.short_name))
         return self._attributes
+
+    def __reduce__(self) -> tuple[object, ...]:
+        return (child, (self._database, "_node_map", self.short_name))
 
     def __repr__(self) -> str:
         return f"Node({self.name!r})"
@@ -326,6 +330,9 @@ class Signal:
             tables = self.message._database._tables
             self._attributes = _attributes(tables.definitions_of("signal"), tables.signal_values.get(self._key))
         return self._attributes
+
+    def __reduce__(self) -> tuple[object, ...]:
+        return (child, (self.message, "signals", self.message.signals.index(self)))
 
     def __repr__(self) -> str:
         sign = "-" if self.is_signed else "+"
@@ -469,6 +476,9 @@ class Message:
         """True when the message has a multiplexer switch."""
         return any(signal.is_multiplexer for signal in self.signals)
 
+    def __reduce__(self) -> tuple[object, ...]:
+        return (child, (self._database, "_all_messages", self._database._all_messages.index(self)))
+
     def __repr__(self) -> str:
         kind = "extended" if self.is_extended_frame else "standard"
         return (
@@ -493,6 +503,7 @@ class EnvironmentVariable:
         "access_nodes",
         "comment",
         "choices",
+        "_database",
         "_tables",
         "_attributes",
     )
@@ -513,6 +524,7 @@ class EnvironmentVariable:
     choices: dict[int, str] | None
 
     def __init__(self, database: Database, record: tamsil.EnvironmentVariable, tables: _Tables) -> None:
+        self._database = database
         self.record = record
         short_name = self.short_name = record.name
         self.name = tables.variable_long_names.get(short_name, short_name)
@@ -538,6 +550,10 @@ class EnvironmentVariable:
                 tables.definitions_of("environment_variable"), tables.variable_values.get(self.short_name)
             )
         return self._attributes
+
+    def __reduce__(self) -> tuple[object, ...]:
+        position = self._database.environment_variables.index(self)
+        return (child, (self._database, "environment_variables", position))
 
     def __repr__(self) -> str:
         return f"EnvironmentVariable({self.name!r}, [{self.minimum:g}|{self.maximum:g}], unit={self.unit!r})"
@@ -595,7 +611,7 @@ class Database:
         nodes: dict[str, Node] = {}
         for name in self.record.nodes:
             if name not in nodes:
-                nodes[name] = Node(name, tables)
+                nodes[name] = Node(self, name, tables)
         return nodes
 
     def _node_names(self, short_names: list[str]) -> list[str]:

@@ -8,7 +8,7 @@ from collections.abc import Iterator, Sequence
 from dataclasses import dataclass
 from typing import TYPE_CHECKING
 
-from ._source import Source, escaped, undo_latin1, unescape
+from ._source import Source, child, escaped, undo_latin1, unescape
 
 if TYPE_CHECKING:
     import ferrow
@@ -78,7 +78,9 @@ class PhysicalRange:
 class Encoding:
     """A named signal encoding: logical values, physical ranges, or BCD / ASCII."""
 
-    __slots__ = ("name", "logical_values", "physical_ranges", "is_bcd", "is_ascii", "record")
+    __slots__ = ("node", "name", "logical_values", "physical_ranges", "is_bcd", "is_ascii", "record")
+
+    node: Node
 
     name: str
     logical_values: list[LogicalValue]
@@ -87,7 +89,8 @@ class Encoding:
     is_ascii: bool
     record: ferrow.NcfEncodingEntry
 
-    def __init__(self, record: ferrow.NcfEncodingEntry) -> None:
+    def __init__(self, node: Node, record: ferrow.NcfEncodingEntry) -> None:
+        self.node = node
         self.record = record
         self.name = _name(record, "name")
         self.logical_values = []
@@ -117,6 +120,9 @@ class Encoding:
     def choices(self) -> dict[int, str]:
         """The texts of the logical values by raw value."""
         return {value.value: value.text for value in self.logical_values if value.text is not None}
+
+    def __reduce__(self) -> tuple[object, ...]:
+        return (child, (self.node, "encodings", self.name))
 
     def __repr__(self) -> str:
         parts = [f"{len(self.logical_values)} logical", f"{len(self.physical_ranges)} physical"]
@@ -171,6 +177,9 @@ class FrameSignal:
         self.init_value = initial.array_values if initial.is_array else initial.scalar
         self.encoding_name = _optional_name(properties, "encoding_name")
         self.encoding = None if self.encoding_name is None else encodings.get(self.encoding_name)
+
+    def __reduce__(self) -> tuple[object, ...]:
+        return (child, (self.frame, "signals", self.frame.signals.index(self)))
 
     def __repr__(self) -> str:
         encoding = f", encoding={self.encoding_name!r}" if self.encoding_name is not None else ""
@@ -231,6 +240,9 @@ class Frame:
     def __contains__(self, name: object) -> bool:
         return any(signal.name == name for signal in self.signals)
 
+    def __reduce__(self) -> tuple[object, ...]:
+        return (child, (self.node, "frames", self.node.frames.index(self)))
+
     def __repr__(self) -> str:
         return f"Frame({self.name!r}, {self.direction}, length={self.length}, signals={len(self.signals)})"
 
@@ -242,6 +254,7 @@ class Node:
     `nads` every NAD the node may take (a range, a list, or the one)."""
 
     __slots__ = (
+        "file",
         "name",
         "protocol_version",
         "supplier",
@@ -268,6 +281,7 @@ class Node:
         "record",
     )
 
+    file: NodeCapabilityFile
     name: str
     protocol_version: str
     supplier: int
@@ -293,7 +307,8 @@ class Node:
     free_text: str | None
     record: ferrow.NcfNodeDef
 
-    def __init__(self, record: ferrow.NcfNodeDef) -> None:
+    def __init__(self, file: NodeCapabilityFile, record: ferrow.NcfNodeDef) -> None:
+        self.file = file
         self.record = record
         self.name = _name(record, "name")
         general = record.general
@@ -324,7 +339,7 @@ class Node:
 
         self.encodings = {}
         for entry in record.encodings:
-            encoding = Encoding(entry)
+            encoding = Encoding(self, entry)
             self.encodings.setdefault(encoding.name, encoding)
         self.frames = [Frame(self, frame, self.encodings) for frame in record.frames]
         status = record.status
@@ -349,6 +364,9 @@ class Node:
 
     def __contains__(self, name: object) -> bool:
         return any(frame.name == name for frame in self.frames)
+
+    def __reduce__(self) -> tuple[object, ...]:
+        return (child, (self.file, "nodes", self.file.nodes.index(self)))
 
     def __repr__(self) -> str:
         return f"Node({self.name!r}, LIN {self.protocol_version}, nad={self.nad:#x}, frames={len(self.frames)})"
@@ -383,7 +401,7 @@ class NodeCapabilityFile:
         self.filename = source.filename
         self.encoding = source.encoding
         self.language_version = _string(record, "language_version")
-        self.nodes = [Node(node) for node in record.nodes]
+        self.nodes = [Node(self, node) for node in record.nodes]
         self._source = source
         self._encoding_argument = encoding
 

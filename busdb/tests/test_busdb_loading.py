@@ -185,3 +185,18 @@ def test_control_characters_print_escaped() -> None:
     db = busdb.load_string(b"BU_: A\n\x00\n", format="dbc", filename="a")
     assert db.diagnostics[0].message == "Unexpected token at top-level: \x00"
     assert str(db.diagnostics[0]) == "a:2:1: error: Unexpected token at top-level: \\x00"
+
+
+def test_objects_inside_a_database_pickle_with_it() -> None:
+    db = busdb.load_file(VEHICLE_DBC)
+    ncf = busdb.load_file(BODY_NODE_NCF)
+    assert isinstance(db, busdb.Database) and isinstance(ncf, busdb.NodeCapabilityFile)
+    message = db.message("DashboardInfo")
+    door = ncf.node("DoorModule")
+    objects = [message, message.signals[3], db.node("BrakeECU"), db.environment_variables[1], door,
+               door.frame("DoorStatus"), door.frame("DoorStatus").signals[1], door.encodings["LockEncoding"]]  # fmt: skip
+    again = pickle.loads(pickle.dumps(objects))
+    assert [repr(o) for o in again] == [repr(o) for o in objects]
+    # They arrive with one copy of their database, as they left it.
+    assert again[1].message is again[0] and again[0]._database is again[2]._database
+    assert again[6].encoding is again[7]
