@@ -231,8 +231,3 @@ def unescape(text: str) -> str:
         parts.append(escaped if escaped in '"\\' else text[slash : slash + 2])
         at = slash + 2
 
-
-def child(parent: object, attribute: str, key: object) -> object:
-    """parent.attribute[key]: how an object inside a database is unpickled,
-    found again in its (unpickled) parent."""
-    return getattr(parent, attribute)[key]

@@ -13,7 +13,8 @@ from collections.abc import Iterator
 from functools import cached_property
 from typing import TYPE_CHECKING, Final, TypeVar
 
-from ._source import Source, child, unescape
+from ._pickling import child
+from ._source import Source, unescape
 from .attributes import AttributeDefinition, AttributeValue
 
 if TYPE_CHECKING:

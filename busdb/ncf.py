@@ -8,7 +8,8 @@ from collections.abc import Iterator, Sequence
 from dataclasses import dataclass
 from typing import TYPE_CHECKING
 
-from ._source import Source, child, escaped, undo_latin1, unescape
+from ._pickling import child
+from ._source import Source, escaped, undo_latin1, unescape
 
 if TYPE_CHECKING:
     import ferrow
