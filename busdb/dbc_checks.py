@@ -200,14 +200,15 @@ class _Checker:
     def references(self) -> None:
         record = self.db.record
         for comment in record.comments:
-            kind = int(comment.type)
-            if kind == 0:
+            # Comment.Type numbers its kinds as the attribute object types do.
+            kind = object_kind(int(comment.type))
+            if kind == "node":
                 self.nodes_of(comment.name, "CM_ BU_", comment)
-            elif kind == 1:
+            elif kind == "message":
                 self.message_of(comment.id, "CM_ BO_", comment)
-            elif kind == 2:
+            elif kind == "signal":
                 self.signal_of(comment.id, comment.name, "CM_ SG_", comment)
-            elif kind == 3:
+            elif kind == "environment_variable":
                 self.variable_of(comment.name, "CM_ EV_", comment)
         for (raw_id, name), table in self.db._tables.signal_choices.items():
             self.signal_of(raw_id, name, "VAL_", table)
