@@ -16,7 +16,7 @@ import codecs
 import os
 import sys
 from collections.abc import Sequence
-from typing import TextIO
+from typing import NoReturn, TextIO
 
 from ._loading import load_file
 from .dbc import Database, Message
@@ -48,8 +48,11 @@ def main(argv: Sequence[str] | None = None) -> int:
     except _Failure as failure:
         _error(str(failure))
     except BrokenPipeError:
-        # The reader of the output went away (`busdb dump x.dbc | head`).
-        sys.stderr.close()
+        # The reader of the output went away (`busdb dump x.dbc | head`): stop
+        # quietly, with the status of a process ended by SIGPIPE, and keep the
+        # interpreter's last flush from failing again.
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        return 128 + 13
     except KeyboardInterrupt:
         return 130
     except Exception as unexpected:  # noqa: BLE001 - one line, never a traceback
@@ -61,8 +64,15 @@ def _error(message: str) -> None:
     print(f"{PROGRAM}: error: {message}", file=sys.stderr)
 
 
+class _Parser(argparse.ArgumentParser):
+    """Reports a wrong command line in one line; --help shows the usage."""
+
+    def error(self, message: str) -> NoReturn:
+        self.exit(FAILED, f"{self.prog}: error: {message} (see {self.prog} --help)\n")
+
+
 def _parser() -> argparse.ArgumentParser:
-    parser = argparse.ArgumentParser(
+    parser = _Parser(
         prog=PROGRAM,
         description="Check DBC (CAN) and NCF (LIN) files, or show what one holds.",
         epilog="Run 'busdb COMMAND --help' for the options of a command.",

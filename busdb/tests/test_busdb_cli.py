@@ -71,6 +71,22 @@ def test_failures_are_one_line(capsys: pytest.CaptureFixture[str], files: dict[s
     assert err == f"busdb: error: {files['cp1252']} is not utf-8 text: invalid continuation byte at byte 16\n"
 
 
+@pytest.mark.parametrize(
+    ("args", "message"),
+    [
+        ([], "busdb: error: the following arguments are required: COMMAND (see busdb --help)"),
+        (["check"], "busdb check: error: the following arguments are required: FILE (see busdb check --help)"),
+        (["dump", "--encoding", "nope", "x.dbc"],
+         "busdb dump: error: argument --encoding: unknown encoding 'nope' (see busdb dump --help)"),
+    ],
+)
+def test_wrong_command_lines_are_one_line(capsys: pytest.CaptureFixture[str], args: list[str], message: str) -> None:
+    with pytest.raises(SystemExit) as exited:
+        main(args)
+    assert exited.value.code == 2
+    assert capsys.readouterr().err == message + "\n"
+
+
 @pytest.mark.parametrize("args", [["--help"], ["check", "--help"], ["dump", "--help"]])
 def test_help(capsys: pytest.CaptureFixture[str], args: list[str]) -> None:
     with pytest.raises(SystemExit) as exited:
