@@ -13,7 +13,6 @@ from collections.abc import Iterator
 from functools import cached_property
 from typing import TYPE_CHECKING, Final, TypeVar
 
-from ._pickling import child
 from ._source import Source, unescape
 from .attributes import AttributeDefinition, AttributeValue
 
@@ -198,11 +197,13 @@ class Node:
             self._attributes = _attributes(tables.definitions_of("node"), tables.node_values.get(self.short_name))
         return self._attributes
 
-    def __reduce__(self) -> tuple[object, ...]:
-        return (child, (self._database, "_node_map", self.short_name))
-
     def __repr__(self) -> str:
         return f"Node({self.name!r})"
+
+    def __reduce__(self) -> tuple[object, ...]:
+        from ._pickling import child
+
+        return (child, (self._database, "_node_map", self.short_name))
 
 
 class Signal:
@@ -332,9 +333,6 @@ class Signal:
             self._attributes = _attributes(tables.definitions_of("signal"), tables.signal_values.get(self._key))
         return self._attributes
 
-    def __reduce__(self) -> tuple[object, ...]:
-        return (child, (self.message, "signals", self.message.signals.index(self)))
-
     def __repr__(self) -> str:
         sign = "-" if self.is_signed else "+"
         order = 1 if self.byte_order == "little_endian" else 0
@@ -342,6 +340,11 @@ class Signal:
             f"Signal({self.name!r}, {self.start}|{self.length}@{order}{sign},"
             f" scale={self.scale:g}, offset={self.offset:g}, unit={self.unit!r})"
         )
+
+    def __reduce__(self) -> tuple[object, ...]:
+        from ._pickling import child
+
+        return (child, (self.message, "signals", self.message.signals.index(self)))
 
 
 class Message:
@@ -477,15 +480,17 @@ class Message:
         """True when the message has a multiplexer switch."""
         return any(signal.is_multiplexer for signal in self.signals)
 
-    def __reduce__(self) -> tuple[object, ...]:
-        return (child, (self._database, "_all_messages", self._database._all_messages.index(self)))
-
     def __repr__(self) -> str:
         kind = "extended" if self.is_extended_frame else "standard"
         return (
             f"Message({self.name!r}, frame_id={self.frame_id:#x} ({kind}), length={self.length},"
             f" signals={len(self.signals)})"
         )
+
+    def __reduce__(self) -> tuple[object, ...]:
+        from ._pickling import child
+
+        return (child, (self._database, "_all_messages", self._database._all_messages.index(self)))
 
 
 class EnvironmentVariable:
@@ -552,12 +557,14 @@ class EnvironmentVariable:
             )
         return self._attributes
 
-    def __reduce__(self) -> tuple[object, ...]:
-        position = self._database.environment_variables.index(self)
-        return (child, (self._database, "environment_variables", position))
-
     def __repr__(self) -> str:
         return f"EnvironmentVariable({self.name!r}, [{self.minimum:g}|{self.maximum:g}], unit={self.unit!r})"
+
+    def __reduce__(self) -> tuple[object, ...]:
+        from ._pickling import child
+
+        position = self._database.environment_variables.index(self)
+        return (child, (self._database, "environment_variables", position))
 
 
 class Database:

@@ -8,7 +8,6 @@ from collections.abc import Iterator, Sequence
 from dataclasses import dataclass
 from typing import TYPE_CHECKING
 
-from ._pickling import child
 from ._source import Source, escaped, undo_latin1, unescape
 
 if TYPE_CHECKING:
@@ -122,13 +121,15 @@ class Encoding:
         """The texts of the logical values by raw value."""
         return {value.value: value.text for value in self.logical_values if value.text is not None}
 
-    def __reduce__(self) -> tuple[object, ...]:
-        return (child, (self.node, "encodings", self.name))
-
     def __repr__(self) -> str:
         parts = [f"{len(self.logical_values)} logical", f"{len(self.physical_ranges)} physical"]
         parts += ["bcd"] * self.is_bcd + ["ascii"] * self.is_ascii
         return f"Encoding({self.name!r}, {', '.join(parts)})"
+
+    def __reduce__(self) -> tuple[object, ...]:
+        from ._pickling import child
+
+        return (child, (self.node, "encodings", self.name))
 
 
 @dataclass(frozen=True, slots=True)
@@ -179,12 +180,14 @@ class FrameSignal:
         self.encoding_name = _optional_name(properties, "encoding_name")
         self.encoding = None if self.encoding_name is None else encodings.get(self.encoding_name)
 
-    def __reduce__(self) -> tuple[object, ...]:
-        return (child, (self.frame, "signals", self.frame.signals.index(self)))
-
     def __repr__(self) -> str:
         encoding = f", encoding={self.encoding_name!r}" if self.encoding_name is not None else ""
         return f"FrameSignal({self.name!r}, offset={self.offset}, size={self.size}{encoding})"
+
+    def __reduce__(self) -> tuple[object, ...]:
+        from ._pickling import child
+
+        return (child, (self.frame, "signals", self.frame.signals.index(self)))
 
 
 class Frame:
@@ -241,11 +244,13 @@ class Frame:
     def __contains__(self, name: object) -> bool:
         return any(signal.name == name for signal in self.signals)
 
-    def __reduce__(self) -> tuple[object, ...]:
-        return (child, (self.node, "frames", self.node.frames.index(self)))
-
     def __repr__(self) -> str:
         return f"Frame({self.name!r}, {self.direction}, length={self.length}, signals={len(self.signals)})"
+
+    def __reduce__(self) -> tuple[object, ...]:
+        from ._pickling import child
+
+        return (child, (self.node, "frames", self.node.frames.index(self)))
 
 
 class Node:
@@ -366,11 +371,13 @@ class Node:
     def __contains__(self, name: object) -> bool:
         return any(frame.name == name for frame in self.frames)
 
-    def __reduce__(self) -> tuple[object, ...]:
-        return (child, (self.file, "nodes", self.file.nodes.index(self)))
-
     def __repr__(self) -> str:
         return f"Node({self.name!r}, LIN {self.protocol_version}, nad={self.nad:#x}, frames={len(self.frames)})"
+
+    def __reduce__(self) -> tuple[object, ...]:
+        from ._pickling import child
+
+        return (child, (self.file, "nodes", self.file.nodes.index(self)))
 
 
 def _names(status: ferrow.NcfStatusManagement) -> list[str]:
