@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -42,19 +43,27 @@ struct Field {
     std::uint64_t sign_bit = 0;  // 1 << (length - 1) for signed signals, else 0
 };
 
-// Raw bits of a field from a frame that can be read up to the field's window.
+// Eight bytes as a number, least / most significant byte first; memcpy
+// compiles to one unaligned load.
 inline std::uint64_t loadLittle64(const std::uint8_t* p) {
-    std::uint64_t w = 0;
-    for (int i = 7; i >= 0; --i) w = (w << 8) | p[i];  // compilers fuse this into one load
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    w = __builtin_bswap64(w);
+#endif
     return w;
 }
 
 inline std::uint64_t loadBig64(const std::uint8_t* p) {
-    std::uint64_t w = 0;
-    for (int i = 0; i < 8; ++i) w = (w << 8) | p[i];
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    w = __builtin_bswap64(w);
+#endif
     return w;
 }
 
+// Raw bits of a field, from a frame readable up to the field's window.
 inline std::uint64_t extractBits(const std::uint8_t* frame, const Field& f) {
     const std::uint8_t* p = frame + f.offset;
     std::uint64_t v;
