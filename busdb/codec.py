@@ -5,6 +5,9 @@ objects of its results) into a native ``busdb._codec.Message``, kept on the mess
 then decoded or encoded in one native call, and a whole log of frames in one native pass per
 message. numpy is imported only by the array functions.
 
+Multiplexing: a multiplexer value that selects no signal decodes the others and encodes without
+them; a multiplexed signal in a message without a multiplexer switch is never selected.
+
 Bits outside the frame: a signal may reach beyond the message's length (DBC files can declare
 that). Its bits outside the frame read as 0 and are not written; no byte outside the data is ever
 read. A message longer than 64 bytes, a signal of 0 or more than 64 bits, a float signal of other
@@ -102,9 +105,12 @@ def compile_message(message: MessageLike) -> _codec.Message:
     """The native codec of a message: its layout prepared once."""
     from busdb import _codec
 
-    index = {s.name: i for i, s in enumerate(message.signals)}
+    # A multiplexed signal whose message has no multiplexer switch is never selected: it is
+    # left out of the layout.
+    signals = [s for s in message.signals if s.multiplexer_ids is None or s.multiplexer_signal is not None]
+    index = {s.name: i for i, s in enumerate(signals)}
     specs: list[_codec.SignalTuple] = []
-    for s in message.signals:
+    for s in signals:
         if s.is_float:
             kind = _FLOAT32 if s.length == 32 else _FLOAT64
         else:
@@ -330,6 +336,22 @@ def _is_byte_array(signal: FrameSignalLike) -> bool:
     return not isinstance(signal.init_value, int)
 
 
+# Longer than any LIN (8 bytes) or CAN FD (64 bytes) frame.
+_MAX_LIN_BITS = 8 * 64
+
+
+def _check_lin_layout(frame: LinFrameLike, error: type[ValueError]) -> None:
+    """Frames and signals of sizes no frame has are refused before any big number is made."""
+    if not 0 <= frame.length <= _MAX_LIN_BITS // 8:
+        raise error(f"frame '{frame.name}': a length of {frame.length} bytes is not between 0 and 64")
+    for signal in frame.signals:
+        if not (0 <= signal.offset <= _MAX_LIN_BITS and 0 < signal.size <= _MAX_LIN_BITS):
+            raise error(
+                f"frame '{frame.name}', signal '{signal.name}': {signal.size} bits at offset {signal.offset}"
+                f" do not fit a frame"
+            )
+
+
 def _scaled(raw: int, scale: float, offset: float) -> int | float:
     # Integral scale and offset keep integers integers, as for DBC signals.
     if float(scale).is_integer() and float(offset).is_integer():
@@ -360,6 +382,7 @@ def decode_lin(
     With an encoding: a logical value gives its text (with decode_choices), a raw value inside a
     physical range raw * scale + offset (with scaling), anything else the raw int.
     """
+    _check_lin_layout(frame, DecodeError)
     payload = bytes(memoryview(data).cast("B"))
     if len(payload) < frame.length:
         raise DecodeError(f"frame '{frame.name}' is {frame.length} bytes long, got {len(payload)} bytes")
@@ -426,6 +449,7 @@ def encode_lin(
     int, bytes for a byte array. strict checks that each raw value fits its bits (and lies in a
     physical range); otherwise it is clipped to what the bits hold.
     """
+    _check_lin_layout(frame, EncodeError)
     word = 0
     for signal in frame.signals:
         if signal.name not in values:

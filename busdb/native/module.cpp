@@ -251,8 +251,10 @@ private:
             info.int_offset = static_cast<std::int64_t>(info.offset);
         }
         info.choices = t[11].is_none() ? py::object(py::none()) : py::object(py::dict(t[11]));
+        // A name given to several raw values encodes as the first of them.
         if (!info.choices.is_none())
-            for (auto item : info.choices.cast<py::dict>()) info.by_name[item.second] = item.first;
+            for (auto item : info.choices.cast<py::dict>())
+                if (!info.by_name.contains(item.second)) info.by_name[item.second] = item.first;
         return info;
     }
 
