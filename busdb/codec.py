@@ -251,8 +251,8 @@ def _payload_matrix(payloads: object, message: MessageLike) -> npt.NDArray[np.ui
     if isinstance(payloads, np.ndarray) and payloads.ndim == 2:
         matrix = _uint8_matrix(payloads)
     else:
-        if isinstance(payloads, np.ndarray) and payloads.dtype != np.uint8:
-            raise TypeError(f"payloads must be uint8, not {payloads.dtype}")
+        if isinstance(payloads, np.ndarray) and (payloads.dtype != np.uint8 or payloads.ndim != 1):
+            raise TypeError(f"payloads must be a 2-D uint8 array or bytes-like, not {payloads.ndim}-D {payloads.dtype}")
         if not isinstance(payloads, Buffer):
             raise TypeError(f"payloads must be a 2-D uint8 array or bytes-like, not {type(payloads).__name__}")
         try:
@@ -437,7 +437,8 @@ def _lin_raw(frame: LinFrameLike, signal: FrameSignalLike, value: object, scalin
         return number
     if strict:
         raise EncodeError(f"{where}: {value!r} lies in none of its physical ranges")
-    return round(number)
+    first = encoding.physical_ranges[0]  # the caller clips the raw value to the bits
+    return round((number - first.offset) / first.scale) if first.scale else first.minimum
 
 
 def encode_lin(
