@@ -169,7 +169,7 @@ def test_decode_array_row_i_is_decode_of_frame_i(db: busdb.Database, name: str) 
             else:
                 assert np.isnan(scaled[signal.name][i])
                 column = raw[signal.name]
-                assert isinstance(column, np.ma.MaskedArray) and column.mask[i] and column.data[i] == 0
+                assert isinstance(column, np.ma.MaskedArray) and np.ma.getmaskarray(column)[i] and column.data[i] == 0
     for signal in message.signals:
         assert scaled[signal.name].dtype == np.float64
         assert isinstance(raw[signal.name], np.ma.MaskedArray) == (signal.multiplexer_ids is not None)
