@@ -152,6 +152,14 @@ def engine(message: MessageLike) -> _codec.Message:
     return prepared
 
 
+def encoder(message: MessageLike) -> _codec.Message:
+    """engine(), with a layout that cannot be built reported as an EncodeError."""
+    try:
+        return engine(message)
+    except DecodeError as error:
+        raise EncodeError(str(error)) from None
+
+
 def decode(message: MessageLike, data: Buffer, *, decode_choices: bool = True, scaling: bool = True) -> dict[str, Value]:
     """Signal name -> value of one frame; see the module's notes for the details."""
     return engine(message).decode(data, decode_choices, scaling)
@@ -159,11 +167,7 @@ def decode(message: MessageLike, data: Buffer, *, decode_choices: bool = True, s
 
 def encode(message: MessageLike, values: Mapping[str, object], *, scaling: bool = True, strict: bool = True) -> bytes:
     """The frame (bytes of the message's length) that carries these values."""
-    try:
-        prepared = engine(message)
-    except DecodeError as error:
-        raise EncodeError(str(error)) from None
-    return prepared.encode(values, scaling, strict)
+    return encoder(message).encode(values, scaling, strict)
 
 
 # ---------------------------------------------------------------------------

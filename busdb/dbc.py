@@ -479,7 +479,8 @@ class Message:
 
     def encode(self, values: Mapping[str, object], *, scaling: bool = True, strict: bool = True) -> bytes:
         """The frame carrying these values, numbers or choice names (see busdb.codec). Raises EncodeError."""
-        return codec.encode(self, values, scaling=scaling, strict=strict)
+        engine = self._codec_engine or codec.encoder(self)
+        return engine.encode(values, scaling, strict)
 
     def decode_array(self, payloads: object, *, scaling: bool = True) -> dict[str, npt.NDArray[Any]]:
         """Signal name -> numpy column, one row per frame of `payloads` (see busdb.codec)."""

@@ -213,11 +213,16 @@ public:
             source.count = static_cast<std::size_t>(indices.shape(0));
         }
         const auto n = static_cast<py::ssize_t>(source.count);
+        const auto k = static_cast<py::ssize_t>(layout_.size());
         py::dict columns;
         py::dict masks;
         std::vector<Column> out(layout_.size());
+        // Scaled columns are rows of one block: one allocation, which the
+        // allocator backs with huge pages when it is large, so that writing
+        // fresh columns costs few page faults.
+        py::array_t<double> block = scaling ? py::array_t<double>({k, n}) : py::array_t<double>();
         for (std::size_t i = 0; i < layout_.size(); ++i) {
-            py::array column = newColumn(layout_.spec(i).kind, scaling, n);
+            py::array column = scaling ? block[py::int_(i)].cast<py::array>() : rawColumn(layout_.spec(i).kind, n);
             out[i].data = column.mutable_data();
             out[i].scale = info_[i].scale;
             out[i].offset = info_[i].offset;
@@ -462,8 +467,7 @@ private:
         return source;
     }
 
-    static py::array newColumn(ValueKind kind, bool scaling, py::ssize_t n) {
-        if (scaling) return py::array_t<double>(n);
+    static py::array rawColumn(ValueKind kind, py::ssize_t n) {
         switch (kind) {
             case ValueKind::Unsigned:
                 return py::array_t<std::uint64_t>(n);
