@@ -29,7 +29,7 @@ def decode_cp1252(data: bytes) -> str:
 class Source:
     """One input: the bytes (or str) as given, and the UTF-8 text a reader gets."""
 
-    __slots__ = ("original", "text", "encoding", "filename", "_converted", "_bom", "_line_starts")
+    __slots__ = ("original", "text", "encoding", "filename", "_converted", "_bom", "_signature", "_line_starts")
 
     original: bytes | str
     """What the caller gave: the file's bytes, or the text of load_string."""
@@ -43,9 +43,14 @@ class Source:
         self.original = original
         self.filename = filename
         self._bom = 0
+        self._signature = 0
         self._line_starts: list[int] | None = None
         if isinstance(original, str):
-            # Lone surrogates cannot be UTF-8; they are shown escaped.
+            # A byte order mark is not part of the text; lone surrogates cannot
+            # be UTF-8 and are shown escaped. Columns count UTF-8 bytes.
+            if original.startswith("\ufeff"):
+                self._bom = len(BOM)
+                original = original[1:]
             self.text = original.encode("utf-8", "backslashreplace")
             self.encoding = "utf-8"
             self._converted = False
@@ -71,6 +76,11 @@ class Source:
         if not self._converted:
             self.text = data
             return
+        # Codecs such as UTF-16 write a signature before any text; the file's
+        # columns count from after it, on the first line.
+        self._signature = len("".encode(name, "replace")) if name != "cp1252" else 0
+        if self._signature and data.startswith("".encode(name, "replace")):
+            self._bom = self._signature
         decoded = decode_cp1252(data) if name == "cp1252" else data.decode(name)
         self.text = decoded.removeprefix("\ufeff").encode("utf-8", "backslashreplace")
 
@@ -89,7 +99,10 @@ class Source:
             return column
         text, index = found
         prefix = text[:index].replace("\r", "")
-        width = len(prefix) if self.encoding == "cp1252" else len(prefix.encode(self.encoding, "replace"))
+        if self.encoding == "cp1252":
+            width = len(prefix)
+        else:
+            width = len(prefix.encode(self.encoding, "replace")) - self._signature
         return 1 + width + (self._bom if line == 1 else 0)
 
     def original_bytes(self, line: int, column: int) -> bytes | None:

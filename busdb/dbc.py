@@ -22,14 +22,16 @@ if TYPE_CHECKING:
     import tamsil
 
     from . import _codec
-
-    from .diagnostics import Diagnostic
+    from .diagnostics import Diagnostic, Problem
 
 __all__ = ["Database", "EnvironmentVariable", "Message", "Node", "Signal", "PLACEHOLDER_NODE"]
 
 PLACEHOLDER_NODE: Final = "Vector__XXX"
 """The node name a DBC file writes where a message has no sender or a signal no
 receiver; busdb leaves it out of `senders` and `receivers`."""
+
+INDEPENDENT_SIGNALS: Final = "VECTOR__INDEPENDENT_SIG_MSG"
+"""The name of the pseudo-message that holds the signals no message sends."""
 
 EXTENDED_FRAME_FLAG: Final = 0x80000000
 """Bit 31 of an identifier as written in a DBC file: the message is an extended (29-bit) frame."""
@@ -635,10 +637,17 @@ class Database:
         return node
 
     @cached_property
-    def messages(self) -> list[Message]:
-        """The messages in file order."""
+    def _all_messages(self) -> list[Message]:
         tables = self._tables
         return [Message(self, record, tables) for record in self.record.messages]
+
+    @cached_property
+    def messages(self) -> list[Message]:
+        """The messages in file order.
+
+        The message VECTOR__INDEPENDENT_SIG_MSG, in which CANdb++ keeps the
+        signals that no message sends, is not among them."""
+        return [message for message in self._all_messages if message.short_name != INDEPENDENT_SIGNALS]
 
     @cached_property
     def _lookup(self) -> tuple[dict[str, Message], dict[int, Message]]:
@@ -728,6 +737,12 @@ class Database:
         """Every attribute defined for the network as a whole, typed, defaults filled in."""
         tables = self._tables
         return _attributes(tables.definitions_of("network"), tables.network_values)
+
+    def check(self) -> list[Problem]:
+        """What a CAN tool would refuse and the reader accepts; empty for a correct file."""
+        from .dbc_checks import check_database
+
+        return check_database(self)
 
     def __repr__(self) -> str:
         return (

@@ -3,7 +3,7 @@
 from __future__ import annotations
 
 from dataclasses import dataclass
-from typing import TYPE_CHECKING, Protocol, SupportsInt
+from typing import TYPE_CHECKING, Final, Protocol, SupportsInt
 
 from ._source import Source, escaped, undo_latin1
 
@@ -31,8 +31,7 @@ class Diagnostic:
 
     def __str__(self) -> str:
         """`file:line:column: severity: message`, on one line."""
-        message = self.message.replace("\r", "\\r").replace("\n", "\\n")
-        return f"{self.file}:{self.line}:{self.column}: {self.severity}: {message}"
+        return f"{self.file}:{self.line}:{self.column}: {self.severity}: {one_line(self.message)}"
 
 
 @dataclass(frozen=True, slots=True)
@@ -52,6 +51,18 @@ class Problem:
     def __str__(self) -> str:
         """`[kind] message`."""
         return f"[{self.kind}] {self.message}"
+
+
+_CONTROLS: Final = {code: f"\\x{code:02x}" for code in [*range(0x20), *range(0x7F, 0xA0)] if code != 0x09} | {
+    0x0A: "\\n",
+    0x0D: "\\r",
+}
+
+
+def one_line(text: str) -> str:
+    """The text with line breaks and other control characters escaped
+    (\\n, \\r, \\xNN), so that it prints on one line as it is."""
+    return text.translate(_CONTROLS)
 
 
 class _ReaderDiagnostic(Protocol):

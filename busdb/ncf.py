@@ -14,7 +14,7 @@ from ._source import Source, escaped, undo_latin1, unescape
 if TYPE_CHECKING:
     import ferrow
 
-    from .diagnostics import Diagnostic
+    from .diagnostics import Diagnostic, Problem
 
 __all__ = [
     "Bitrate",
@@ -416,6 +416,12 @@ class NodeCapabilityFile:
 
     def __contains__(self, name: object) -> bool:
         return any(node.name == name for node in self.nodes)
+
+    def check(self) -> list[Problem]:
+        """What a LIN tool would refuse and the reader accepts; empty for a correct file."""
+        from .ncf_checks import check_file
+
+        return check_file(self)
 
     def __repr__(self) -> str:
         return (

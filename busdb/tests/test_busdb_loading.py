@@ -163,3 +163,25 @@ def test_databases_pickle() -> None:
             assert ncf_strings(again) == ncf_strings(loaded)
     cp1252 = busdb.load_string(WORLD_DBC.encode("cp1252"), format="dbc")
     assert dbc_strings(pickle.loads(pickle.dumps(cp1252))) == dbc_strings(cp1252)
+
+
+@pytest.mark.parametrize(
+    ("text", "encoding"),
+    [
+        ('VERSION "x"\nCM_ "ä" X;', "utf-16"),  # with its signature
+        ('VERSION "x"\nCM_ "ä" X;', "utf-16-le"),
+        ('VERSION "x"\nCM_ "ä" X;', None),  # a str: UTF-8 bytes
+        ('\ufeffVERSION "x"\nCM_ "ä" X;', None),  # the mark is not part of the text
+    ],
+)
+def test_columns_in_other_encodings(text: str, encoding: str | None) -> None:
+    data = text if encoding is None else text.encode(encoding)
+    db = busdb.load_string(data, format="dbc", encoding=encoding, filename="a")
+    column = 17 if encoding else 10
+    assert [str(d) for d in db.diagnostics][0] == f"a:2:{column}: error: Expected ';' after comment (got 'X')"
+
+
+def test_control_characters_print_escaped() -> None:
+    db = busdb.load_string(b"BU_: A\n\x00\n", format="dbc", filename="a")
+    assert db.diagnostics[0].message == "Unexpected token at top-level: \x00"
+    assert str(db.diagnostics[0]) == "a:2:1: error: Unexpected token at top-level: \\x00"
