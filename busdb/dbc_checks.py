@@ -7,7 +7,7 @@ from typing import TYPE_CHECKING, Final
 
 from ._source import unescape
 from .attributes import AttributeDefinition, object_kind
-from .bits import MAX_FRAME_BITS, big_endian_bits, first_bit, little_endian_bits
+from .bits import Occupancy, big_endian_bits, little_endian_bits
 from .dbc import PLACEHOLDER_NODE, Database, Message, Signal
 from .diagnostics import Problem
 
@@ -113,11 +113,12 @@ class _Checker:
                 self.report("unknown-node", f"{where} names the node {name!r}, which BU_ does not list", subject)
 
     def signals(self, message: Message) -> None:
-        frame_bits = min(max(message.length, 0) * 8, MAX_FRAME_BITS)
+        frame_bytes = max(message.length, 0)
         seen: set[str] = set()
-        # Bits of the signals always present, and of those of each multiplexer value.
-        always: list[tuple[int, Signal]] = []
-        selected: dict[int, list[tuple[int, Signal]]] = {}
+        # Signals always present share no bit; those of one multiplexer value
+        # share none with each other nor with those always present.
+        always: Occupancy[Signal] = Occupancy()
+        multiplexed: list[tuple[int, Signal]] = []
         for signal in message.signals:
             if signal.name in seen:
                 self.report("duplicate-name", f"message {message.name!r} has two signals named {signal.name!r}", signal)
@@ -125,7 +126,7 @@ class _Checker:
             self.nodes_of(signal.record.receivers, f"signal {signal.name!r} of message {message.name!r}", signal)
             self.signal_kind(message, signal)
             bits = big_endian_bits if signal.byte_order == "big_endian" else little_endian_bits
-            mask, inside = bits(signal.start, signal.length, frame_bits)
+            mask, inside = bits(signal.start, signal.length, frame_bytes)
             if not inside:
                 self.report(
                     "signal-outside-message",
@@ -134,25 +135,27 @@ class _Checker:
                     signal,
                 )
             if signal.multiplexer_ids is None:
-                self.overlaps(message, signal, mask, always, *selected.values())
-                always.append((mask, signal))
+                self.overlap(message, signal, mask, always)
+                always.add(mask, signal)
             else:
-                for value in signal.multiplexer_ids:
-                    group = selected.setdefault(value, [])
-                    self.overlaps(message, signal, mask, always, group)
-                    group.append((mask, signal))
+                multiplexed.append((mask, signal))
+        selected: dict[int, Occupancy[Signal]] = {}
+        for mask, signal in multiplexed:
+            self.overlap(message, signal, mask, always)
+            for value in signal.multiplexer_ids or ():
+                group = selected.setdefault(value, Occupancy())
+                self.overlap(message, signal, mask, group)
+                group.add(mask, signal)
 
-    def overlaps(self, message: Message, signal: Signal, mask: int, *groups: list[tuple[int, Signal]]) -> None:
-        for group in groups:
-            for other_mask, other in group:
-                shared = mask & other_mask
-                if shared and other is not signal:
-                    self.report(
-                        "signal-overlap",
-                        f"signals {other.name!r} and {signal.name!r} of message {message.name!r} share bit"
-                        f" {first_bit(shared)}",
-                        signal,
-                    )
+    def overlap(self, message: Message, signal: Signal, mask: int, occupancy: Occupancy[Signal]) -> None:
+        found = occupancy.holder(mask)
+        if found is not None:
+            other, bit = found
+            self.report(
+                "signal-overlap",
+                f"signals {other.name!r} and {signal.name!r} of message {message.name!r} share bit {bit}",
+                signal,
+            )
 
     def signal_kind(self, message: Message, signal: Signal) -> None:
         where = f"signal {signal.name!r} of message {message.name!r}"

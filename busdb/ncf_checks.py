@@ -4,7 +4,7 @@ from __future__ import annotations
 
 from typing import Final
 
-from .bits import MAX_FRAME_BITS, first_bit, little_endian_bits
+from .bits import Occupancy, little_endian_bits
 from .diagnostics import Problem
 from .ncf import Frame, FrameSignal, Node, NodeCapabilityFile
 
@@ -75,8 +75,8 @@ def _frame(node: Node, frame: Frame) -> list[Problem]:
         problems.append(
             Problem("invalid-frame-length", f"{where} has {frame.length} bytes, not 1 to {MAX_FRAME_LENGTH}", frame)
         )
-    frame_bits = min(max(frame.length, 0) * 8, MAX_FRAME_BITS)
-    placed: list[tuple[int, FrameSignal]] = []
+    frame_bytes = max(frame.length, 0)
+    placed: Occupancy[FrameSignal] = Occupancy()
     names: set[str] = set()
     for signal in frame.signals:
         what = f"signal {signal.name!r} of {where}"
@@ -92,7 +92,7 @@ def _frame(node: Node, frame: Frame) -> list[Problem]:
                 )
             )
         problems += _size(signal, what)
-        mask, inside = little_endian_bits(signal.offset, signal.size, frame_bits)
+        mask, inside = little_endian_bits(signal.offset, signal.size, frame_bytes)
         if not inside:
             problems.append(
                 Problem(
@@ -101,16 +101,13 @@ def _frame(node: Node, frame: Frame) -> list[Problem]:
                     signal,
                 )
             )
-        for other_mask, other in placed:
-            if mask & other_mask:
-                problems.append(
-                    Problem(
-                        "signal-overlap",
-                        f"signals {other.name!r} and {signal.name!r} of {where} share bit {first_bit(mask & other_mask)}",
-                        signal,
-                    )
-                )
-        placed.append((mask, signal))
+        found = placed.holder(mask)
+        if found is not None:
+            other, bit = found
+            problems.append(
+                Problem("signal-overlap", f"signals {other.name!r} and {signal.name!r} of {where} share bit {bit}", signal)
+            )
+        placed.add(mask, signal)
     return problems
 
 

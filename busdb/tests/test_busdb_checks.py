@@ -3,6 +3,7 @@
 import pytest
 
 import busdb
+from busdb.bits import big_endian_bits, little_endian_bits
 
 from .samples import BODY_NODE_NCF, VEHICLE_DBC, WORLD_DBC, WORLD_NCF
 
@@ -142,3 +143,21 @@ def test_each_ncf_check(kind: str, parts: dict[str, str], message: str) -> None:
 def test_clean_ncf_text_gives_no_problem() -> None:
     text = NCF_HEAD % {"length": "2", "signals": "", "response_error": "A"}
     assert busdb.load_string(text, format="ncf").check() == []
+
+
+@pytest.mark.parametrize(
+    ("order", "start", "length", "frame_bytes", "mask", "inside"),
+    [
+        ("big", 7, 16, 8, 0xFFFF, True),
+        ("big", 0, 9, 2, 0xFF01, True),
+        ("big", 4, 3, 1, 0x1C, True),
+        ("big", 7, 9, 1, 0xFF, False),
+        ("big", 23, 2**31, 4, 0xFFFF0000, False),  # any length costs the same
+        ("little", 60, 8, 8, 0xF << 60, False),
+        ("little", 3, 2, 1, 0x18, True),
+        ("little", 0, 0, 8, 0, False),
+    ],
+)
+def test_signal_bits(order: str, start: int, length: int, frame_bytes: int, mask: int, inside: bool) -> None:
+    bits = big_endian_bits if order == "big" else little_endian_bits
+    assert bits(start, length, frame_bytes) == (mask, inside)
