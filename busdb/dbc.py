@@ -9,16 +9,19 @@ costs the reader's parse and little more.
 from __future__ import annotations
 
 import math
-from collections.abc import Iterator
+from collections.abc import Buffer, Iterator, Mapping
 from functools import cached_property
-from typing import TYPE_CHECKING, Final, TypeVar
+from typing import TYPE_CHECKING, Any, Final, TypeVar
 
+from . import codec
 from ._source import Source, unescape
 from .attributes import AttributeDefinition, AttributeValue
 
 if TYPE_CHECKING:
+    import numpy.typing as npt
     import tamsil
 
+    from . import _codec
     from .diagnostics import Diagnostic, Problem
 
 __all__ = ["Database", "EnvironmentVariable", "Message", "Node", "Signal", "PLACEHOLDER_NODE"]
@@ -368,6 +371,7 @@ class Message:
         "_signals",
         "_by_name",
         "_attributes",
+        "_codec_engine",
     )
 
     record: tamsil.Message
@@ -394,6 +398,7 @@ class Message:
         self._signals: list[Signal] | None = None
         self._by_name: dict[str, Signal] | None = None
         self._attributes: dict[str, AttributeValue] | None = None
+        self._codec_engine: _codec.Message | None = None
 
     @property
     def signals(self) -> list[Signal]:
@@ -479,6 +484,20 @@ class Message:
     def is_multiplexed(self) -> bool:
         """True when the message has a multiplexer switch."""
         return any(signal.is_multiplexer for signal in self.signals)
+
+    def decode(self, data: Buffer, *, decode_choices: bool = True, scaling: bool = True) -> dict[str, codec.Value]:
+        """Signal name -> value of one frame (see busdb.codec). Raises DecodeError."""
+        engine = self._codec_engine or codec.engine(self)
+        return engine.decode(data, decode_choices, scaling)
+
+    def encode(self, values: Mapping[str, object], *, scaling: bool = True, strict: bool = True) -> bytes:
+        """The frame carrying these values, numbers or choice names (see busdb.codec). Raises EncodeError."""
+        engine = self._codec_engine or codec.encoder(self)
+        return engine.encode(values, scaling, strict)
+
+    def decode_array(self, payloads: object, *, scaling: bool = True) -> dict[str, npt.NDArray[Any]]:
+        """Signal name -> numpy column, one row per frame of `payloads` (see busdb.codec)."""
+        return codec.decode_array(self, payloads, scaling=scaling)
 
     def __repr__(self) -> str:
         kind = "extended" if self.is_extended_frame else "standard"
@@ -684,6 +703,26 @@ class Database:
                 raise KeyError(f"no message with frame id {key:#x} ({key})")
             return found
         raise TypeError(f"a message is looked up by name (str) or frame id (int), not {type(key).__name__}")
+
+    def decode_message(
+        self, key: str | int, data: Buffer, *, decode_choices: bool = True, scaling: bool = True
+    ) -> dict[str, codec.Value]:
+        """Message.decode of the message of this name or frame id."""
+        return self.message(key).decode(data, decode_choices=decode_choices, scaling=scaling)
+
+    def encode_message(
+        self, key: str | int, values: Mapping[str, object], *, scaling: bool = True, strict: bool = True
+    ) -> bytes:
+        """Message.encode of the message of this name or frame id."""
+        return self.message(key).encode(values, scaling=scaling, strict=strict)
+
+    def decode_frames(self, frame_ids: object, payloads: object, *, scaling: bool = True) -> codec.DecodedLog:
+        """A log of frames of many messages, decoded natively (see busdb.codec.decode_frames).
+
+        `frame_ids`: N frame ids, as `Message.frame_id`; `payloads`: an N x 8 or N x 64 uint8
+        array. Returns message name -> (rows, columns); `unknown_frames` counts the frames
+        whose id no message has."""
+        return codec.decode_frames(self.messages, frame_ids, payloads, scaling=scaling)
 
     def __iter__(self) -> Iterator[Message]:
         return iter(self.messages)

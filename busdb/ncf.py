@@ -4,10 +4,11 @@ page."""
 
 from __future__ import annotations
 
-from collections.abc import Iterator, Sequence
+from collections.abc import Buffer, Iterator, Mapping, Sequence
 from dataclasses import dataclass
 from typing import TYPE_CHECKING
 
+from . import codec
 from ._source import Source, escaped, undo_latin1, unescape
 
 if TYPE_CHECKING:
@@ -243,6 +244,14 @@ class Frame:
 
     def __contains__(self, name: object) -> bool:
         return any(signal.name == name for signal in self.signals)
+
+    def decode(self, data: Buffer, *, decode_choices: bool = True, scaling: bool = True) -> dict[str, codec.LinValue]:
+        """Signal name -> value of one frame (see busdb.codec.decode_lin). Raises DecodeError."""
+        return codec.decode_lin(self, data, decode_choices=decode_choices, scaling=scaling)
+
+    def encode(self, values: Mapping[str, object], *, scaling: bool = True, strict: bool = True) -> bytes:
+        """The frame carrying these values (see busdb.codec.encode_lin). Raises EncodeError."""
+        return codec.encode_lin(self, values, scaling=scaling, strict=strict)
 
     def __repr__(self) -> str:
         return f"Frame({self.name!r}, {self.direction}, length={self.length}, signals={len(self.signals)})"
