@@ -1,4 +1,16 @@
-"""busdb: automotive network databases (DBC, NCF) for Python, on the tamsil and ferrow readers."""
+"""busdb: automotive network databases (DBC, NCF) for Python, on the tamsil and ferrow readers.
+
+    import busdb
+    db = busdb.load_file("vehicle.dbc")          # a Database (DBC) or NodeCapabilityFile (NCF)
+    message = db.message("EngineData")           # or db.message(0x100)
+    print(message.cycle_time, [s.name for s in message.signals])
+    for problem in db.check():
+        print(problem)
+
+Files are read in UTF-8 or, when they are not UTF-8, Windows-1252 (or in the
+encoding named), so every string comes out right. `python -m busdb check FILE...`
+checks files from the command line.
+"""
 
 from pkgutil import extend_path
 
@@ -6,4 +18,47 @@ from pkgutil import extend_path
 # their own during development; this lets the package find them there too.
 __path__ = extend_path(__path__, __name__)
 
-__all__: list[str] = []
+from ._loading import load_file, load_string  # noqa: E402
+from .attributes import AttributeDefinition, AttributeValue  # noqa: E402
+from .dbc import Database, EnvironmentVariable, Message, Node, Signal  # noqa: E402
+from .codec import DecodedFrames, DecodedLog  # noqa: E402
+from .diagnostics import Diagnostic, Problem  # noqa: E402
+from .errors import DecodeError, EncodeError  # noqa: E402
+from .ncf import (  # noqa: E402
+    Bitrate,
+    Encoding,
+    Frame,
+    FrameSignal,
+    LogicalValue,
+    NodeCapabilityFile,
+    PhysicalRange,
+    StatusManagement,
+)
+from .ncf import Node as LinNode  # noqa: E402
+
+__all__ = [
+    "AttributeDefinition",
+    "AttributeValue",
+    "Bitrate",
+    "Database",
+    "DecodeError",
+    "DecodedFrames",
+    "DecodedLog",
+    "Diagnostic",
+    "EncodeError",
+    "Encoding",
+    "EnvironmentVariable",
+    "Frame",
+    "FrameSignal",
+    "LinNode",
+    "LogicalValue",
+    "Message",
+    "Node",
+    "NodeCapabilityFile",
+    "PhysicalRange",
+    "Problem",
+    "Signal",
+    "StatusManagement",
+    "load_file",
+    "load_string",
+]

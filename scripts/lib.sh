@@ -22,7 +22,7 @@ JOBS=${TF_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # need, the rest serves fuzzing, leak checks, stub checks and the peer benchmarks.
 SID_PACKAGES="python3 python3-dev python3-venv python3-pip pybind11-dev python3-pybind11 \
 python3-pytest python3-hypothesis python3-scikit-build-core g++ cmake ninja-build googletest libgtest-dev \
-clang libclang-rt-dev valgrind python3-mypy python3-cantools python3-canmatrix"
+clang libclang-rt-dev valgrind python3-mypy python3-cantools python3-canmatrix python3-numpy"
 
 # Where the built modules and the busdb package are found: the build folder
 # first (tamsil, ferrow, and busdb's native parts), then the work tree (busdb).

@@ -202,3 +202,12 @@ def test_bundled_ncf_uses_every_clause() -> None:
     values = [v for e in door.encodings for v in e.values]
     assert {v.type for v in values} == {"logical", "physical", "bcd", "ascii"}
     assert {v.logical_value.text_info is None for v in values if v.logical_value} == {True, False}
+
+
+def test_decode_log_prints_a_table_per_signal_and_the_rate() -> None:
+    result = run("decode_log.py", "--frames", "2000")
+    assert result.returncode == 0, result.stderr
+    lines = result.stdout.splitlines()
+    assert lines[0].split() == ["message", "signal", "frames", "min", "mean", "max"]
+    assert any(line.split()[:2] == ["EngineData", "EngineSpeed"] for line in lines)
+    assert re.fullmatch(r"2,000 frames \(0 of unknown ids\), [\d,]+ signal values in .* million values per second", lines[-1])

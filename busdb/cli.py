@@ -1,0 +1,275 @@
+"""The busdb command line: check DBC and NCF files, or show what one holds.
+
+    busdb check [--errors-only] [--encoding ENC] FILE...
+    busdb dump [--encoding ENC] FILE
+
+`check` prints the reader's diagnostics as `file:line:column: error: message`,
+then the problems of the checks as `file: warning: [kind] message`. It exits
+with 0 when nothing was found, 1 when anything was, 2 when a file could not be
+read. A failure is one line on standard error, never a traceback.
+"""
+
+from __future__ import annotations
+
+import argparse
+import codecs
+import os
+import sys
+from collections.abc import Sequence
+from typing import NoReturn, TextIO
+
+from ._loading import load_file
+from .dbc import Database, Message
+from .diagnostics import one_line
+from .ncf import Node, NodeCapabilityFile
+
+__all__ = ["main"]
+
+PROGRAM = "busdb"
+OK, FOUND, FAILED = 0, 1, 2
+
+
+class _Failure(Exception):
+    """A failure the user can act on, shown as one line."""
+
+
+def main(argv: Sequence[str] | None = None) -> int:
+    """Runs the command line with these arguments (default: sys.argv[1:]) and
+    returns the exit status."""
+    # Text of any code page must reach any terminal.
+    for stream in (sys.stdout, sys.stderr):
+        if hasattr(stream, "reconfigure"):
+            stream.reconfigure(errors="backslashreplace")
+    arguments = _parser().parse_args(argv)
+    try:
+        status: int = arguments.run(arguments)
+        sys.stdout.flush()
+        return status
+    except _Failure as failure:
+        _error(str(failure))
+    except BrokenPipeError:
+        # The reader of the output went away (`busdb dump x.dbc | head`): stop
+        # quietly, with the status of a process ended by SIGPIPE, and keep the
+        # interpreter's last flush from failing again.
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        return 128 + 13
+    except KeyboardInterrupt:
+        return 130
+    except Exception as unexpected:  # noqa: BLE001 - one line, never a traceback
+        _error(f"{type(unexpected).__name__}: {unexpected}")
+    return FAILED
+
+
+def _error(message: str) -> None:
+    print(f"{PROGRAM}: error: {message}", file=sys.stderr)
+
+
+class _Parser(argparse.ArgumentParser):
+    """Reports a wrong command line in one line; --help shows the usage."""
+
+    def error(self, message: str) -> NoReturn:
+        self.exit(FAILED, f"{self.prog}: error: {message} (see {self.prog} --help)\n")
+
+
+def _parser() -> argparse.ArgumentParser:
+    parser = _Parser(
+        prog=PROGRAM,
+        description="Check DBC (CAN) and NCF (LIN) files, or show what one holds.",
+        epilog="Run 'busdb COMMAND --help' for the options of a command.",
+    )
+    commands = parser.add_subparsers(title="commands", metavar="COMMAND", required=True)
+
+    check = commands.add_parser(
+        "check",
+        help="report what the reader and the checks find",
+        description="Print the reader's diagnostics (file:line:column: error: message), then the problems a CAN or"
+        " LIN tool would refuse (file: warning: [kind] message).",
+        epilog="Exit status: 0 nothing found, 1 something found, 2 a file could not be read.",
+    )
+    check.add_argument("files", nargs="+", metavar="FILE", help="a .dbc or .ncf file (others by their content)")
+    check.add_argument("--errors-only", action="store_true", help="report only the reader's diagnostics")
+    _encoding_option(check)
+    check.set_defaults(run=_check)
+
+    dump = commands.add_parser(
+        "dump",
+        help="show the messages and signals of a DBC file, the nodes and frames of an NCF file",
+        description="Show a DBC file's messages (frame id, format, length, senders) with a table of their signals,"
+        " or an NCF file's nodes with their frames and signals.",
+    )
+    dump.add_argument("file", metavar="FILE", help="a .dbc or .ncf file (others by their content)")
+    _encoding_option(dump)
+    dump.set_defaults(run=_dump)
+    return parser
+
+
+def _encoding_option(parser: argparse.ArgumentParser) -> None:
+    parser.add_argument(
+        "--encoding",
+        metavar="ENCODING",
+        type=_encoding,
+        help="read the files in this encoding (default: UTF-8 when valid, otherwise Windows-1252)",
+    )
+
+
+def _encoding(name: str) -> str:
+    try:
+        return codecs.lookup(name).name
+    except LookupError:
+        raise argparse.ArgumentTypeError(f"unknown encoding {name!r}") from None
+
+
+def _shown(path: str) -> str:
+    """A file name as printed: bytes that are not text shown as \\xNN."""
+    return os.fsencode(path).decode("utf-8", "backslashreplace")
+
+
+def _load(path: str, encoding: str | None) -> Database | NodeCapabilityFile:
+    try:
+        return load_file(path, encoding=encoding)
+    except OSError as error:
+        raise _Failure(f"cannot read {_shown(path)}: {error.strerror or error}") from None
+    except UnicodeDecodeError as error:
+        raise _Failure(f"{_shown(path)} is not {encoding} text: {error.reason} at byte {error.start}") from None
+
+
+# check
+
+
+def _check(arguments: argparse.Namespace) -> int:
+    status = OK
+    for path in arguments.files:
+        try:
+            found = _check_file(path, arguments.encoding, arguments.errors_only, sys.stdout)
+        except _Failure as failure:
+            _error(str(failure))
+            status = FAILED
+            continue
+        if found and status == OK:
+            status = FOUND
+    return status
+
+
+def _check_file(path: str, encoding: str | None, errors_only: bool, out: TextIO) -> bool:
+    """Prints what was found in one file; True when anything was."""
+    loaded = _load(path, encoding)
+    name = _shown(path)
+    for diagnostic in loaded.diagnostics:
+        message = one_line(diagnostic.message)
+        print(f"{name}:{diagnostic.line}:{diagnostic.column}: {diagnostic.severity}: {message}", file=out)
+    problems = [] if errors_only else loaded.check()
+    for problem in problems:
+        print(f"{name}: warning: [{problem.kind}] {one_line(problem.message)}", file=out)
+    return bool(loaded.diagnostics or problems)
+
+
+# dump
+
+
+def _dump(arguments: argparse.Namespace) -> int:
+    loaded = _load(arguments.file, arguments.encoding)
+    name = _shown(arguments.file)
+    lines = _dump_dbc(name, loaded) if isinstance(loaded, Database) else _dump_ncf(name, loaded)
+    for line in lines:
+        print(line)
+    return OK
+
+
+def _table(rows: list[list[str]], indent: str) -> list[str]:
+    widths = [max(len(row[column]) for row in rows) for column in range(len(rows[0]))]
+    return [indent + "  ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip() for row in rows]
+
+
+def _number(value: float | None) -> str:
+    """A number as short as it is exact: 0.25, 16383.75, 100 (not 100.0)."""
+    if value is None:
+        return "-"
+    if float(value).is_integer() and abs(value) < 1e15:
+        return str(int(value))
+    return repr(value)
+
+
+def _dump_dbc(name: str, db: Database) -> list[str]:
+    lines = [f"{name}: DBC, version {db.version!r}, {len(db.messages)} messages, {len(db.nodes)} nodes"]
+    if db.nodes:
+        lines.append("nodes: " + ", ".join(node.name for node in db.nodes))
+    for message in db.messages:
+        lines.append("")
+        lines += _dump_message(message)
+    return lines
+
+
+def _dump_message(message: Message) -> list[str]:
+    kind = "extended" if message.is_extended_frame else "standard"
+    senders = ", ".join(message.senders) or "-"
+    cycle = f", every {message.cycle_time} ms" if message.cycle_time else ""
+    heading = f"{message.frame_id:#x} {message.name}: {kind}, {message.length} bytes, from {senders}{cycle}"
+    if not message.signals:
+        return [heading]
+    rows = [["signal", "start", "length", "order", "sign", "scale", "offset", "range", "unit", "receivers", "choices"]]
+    for signal in message.signals:
+        name = signal.name
+        if signal.is_multiplexer:
+            name += " (mux)"
+        if signal.multiplexer_ids is not None:
+            name += " [" + ",".join(map(str, signal.multiplexer_ids)) + "]"
+        sign = "float" if signal.is_float else "signed" if signal.is_signed else "unsigned"
+        span = "-" if signal.minimum is None else f"{_number(signal.minimum)}..{_number(signal.maximum)}"
+        choices = ", ".join(f"{value}={text}" for value, text in (signal.choices or {}).items())
+        order = "little" if signal.byte_order == "little_endian" else "big"
+        receivers = ",".join(signal.receivers) or "-"
+        rows.append(
+            [name, str(signal.start), str(signal.length), order, sign, _number(signal.scale), _number(signal.offset),
+             span, signal.unit or "-", receivers, choices or "-"]
+        )  # fmt: skip
+    return [heading, *_table(rows, "  ")]
+
+
+def _dump_ncf(name: str, ncf: NodeCapabilityFile) -> list[str]:
+    lines = [f"{name}: NCF, LIN language {ncf.language_version}, {len(ncf.nodes)} nodes"]
+    for node in ncf.nodes:
+        lines.append("")
+        lines += _dump_node(node)
+    return lines
+
+
+def _bitrate(node: Node) -> str:
+    rate = node.bitrate
+    if rate.kind == "automatic":
+        return f"automatic {_number(rate.minimum)}..{_number(rate.maximum)} kbit/s"
+    if rate.kind == "select":
+        return "select " + "/".join(_number(r) for r in rate.rates) + " kbit/s"
+    return f"{_number(rate.value)} kbit/s"
+
+
+def _dump_node(node: Node) -> list[str]:
+    if isinstance(node.nads, range) and len(node.nads) > 1:
+        nads = f"{node.nads[0]:#04x}..{node.nads[-1]:#04x}"
+    else:
+        nads = ", ".join(f"{nad:#04x}" for nad in node.nads)
+    lines = [
+        f"node {node.name}: LIN {node.protocol_version}, supplier {node.supplier:#06x}, function {node.function:#06x},"
+        f" variant {node.variant}, {_bitrate(node)}, NAD {nads}"
+    ]
+    for frame in node.frames:
+        period = ""
+        if frame.min_period is not None or frame.max_period is not None:
+            period = f", period {_number(frame.min_period)}..{_number(frame.max_period)} ms"
+        lines.append(f"  {frame.direction} {frame.name}: {frame.length} bytes{period}")
+        if frame.signals:
+            rows = [["signal", "offset", "size", "init", "encoding"]]
+            for signal in frame.signals:
+                rows.append(
+                    [signal.name, str(signal.offset), str(signal.size), str(signal.init_value),
+                     signal.encoding_name or "-"]
+                )  # fmt: skip
+            lines += _table(rows, "    ")
+    for encoding in node.encodings.values():
+        parts = [f"{value.value}={value.text}" if value.text else str(value.value) for value in encoding.logical_values]
+        parts += [
+            f"{r.minimum}..{r.maximum} * {_number(r.scale)} + {_number(r.offset)}{' ' + r.text if r.text else ''}"
+            for r in encoding.physical_ranges
+        ]
+        parts += ["bcd"] * encoding.is_bcd + ["ascii"] * encoding.is_ascii
+        lines.append(f"  encoding {encoding.name}: {'; '.join(parts)}")
+    return lines

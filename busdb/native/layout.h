@@ -1,0 +1,186 @@
+// Bit layout of a CAN or LIN frame: where each signal's bits sit, prepared
+// once per message so that decoding a frame is a few loads, shifts and masks
+// per signal. Plain C++: no Python here; busdb/native/module.cpp binds it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace busdb::codec {
+
+// The longest frame: CAN FD carries 64 bytes.
+constexpr std::size_t kMaxFrameBytes = 64;
+// A field's 8-byte window starts inside the frame and may take one byte more
+// (a 64-bit value that is not byte aligned spans nine bytes).
+constexpr std::size_t kMaxReadExtent = kMaxFrameBytes + 9;
+// A frame copied into a zeroed buffer of this size can be read by every field.
+constexpr std::size_t kPaddedFrameBytes = 80;
+
+enum class ValueKind : std::uint8_t { Unsigned, Signed, Float32, Float64 };
+
+// One signal as the database describes it.
+struct SignalSpec {
+    std::int64_t start = 0;  // start bit as written: the LSB (little endian) or MSB (big endian)
+    int length = 0;          // 1..64 bits; 32 or 64 for floats
+    bool big_endian = false;
+    ValueKind kind = ValueKind::Unsigned;
+    int multiplexer = -1;                 // index of the signal that selects this one, or -1
+    std::vector<std::int64_t> selectors;  // values of that signal that select this one
+};
+
+// A signal's bits prepared for a 64-bit load at `offset`. Bits that lie
+// outside the frame are cleared from `mask`, so they read as zero and are
+// never written.
+struct Field {
+    std::uint32_t offset = 0;  // first byte of the 8-byte window
+    std::uint8_t shift = 0;    // right shift of the window (no ninth byte)
+    std::uint8_t ninth = 0;    // little endian: 1 when byte offset+8 holds bits; big endian: its bit count
+    bool big_endian = false;
+    std::uint64_t mask = 0;      // the value's bits inside the frame
+    std::uint64_t sign_bit = 0;  // 1 << (length - 1) for signed signals, else 0
+};
+
+// Eight bytes as a number, least / most significant byte first; memcpy
+// compiles to one unaligned load.
+inline std::uint64_t loadLittle64(const std::uint8_t* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    w = __builtin_bswap64(w);
+#endif
+    return w;
+}
+
+inline std::uint64_t loadBig64(const std::uint8_t* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    w = __builtin_bswap64(w);
+#endif
+    return w;
+}
+
+// Raw bits of a field, from a frame readable up to the field's window.
+inline std::uint64_t extractBits(const std::uint8_t* frame, const Field& f) {
+    const std::uint8_t* p = frame + f.offset;
+    std::uint64_t v;
+    if (!f.big_endian) {
+        v = loadLittle64(p) >> f.shift;
+        if (f.ninth) v |= std::uint64_t{p[8]} << (64 - f.shift);
+    } else if (f.ninth) {
+        v = (loadBig64(p) << f.ninth) | (p[8] >> (8 - f.ninth));
+    } else {
+        v = loadBig64(p) >> f.shift;
+    }
+    return v & f.mask;
+}
+
+// Two's complement of the field's length, as a 64-bit pattern.
+inline std::uint64_t signExtend(std::uint64_t bits, const Field& f) { return (bits ^ f.sign_bit) - f.sign_bit; }
+
+// ORs a value's bits into a zeroed padded frame.
+void insertBits(std::uint8_t* frame, const Field& f, std::uint64_t value);
+
+Field makeField(const SignalSpec& spec, std::size_t frame_bytes);
+
+// Why a layout could not be built: the signal's index (-1 for the frame)
+// and the fault.
+struct LayoutError {
+    int signal = -1;
+    std::string text;
+};
+
+class Layout {
+public:
+    // Checks the specs and prepares every field; on a fault returns false and
+    // fills `error`.
+    bool build(std::size_t frame_bytes, std::vector<SignalSpec> specs, LayoutError& error);
+
+    std::size_t frameBytes() const { return frame_bytes_; }
+    std::size_t size() const { return specs_.size(); }
+    const SignalSpec& spec(std::size_t i) const { return specs_[i]; }
+    const Field& field(std::size_t i) const { return fields_[i]; }
+    // Every multiplexer before the signals it selects.
+    const std::vector<std::uint32_t>& order() const { return order_; }
+    // The fields again for rows that hold only `bytes` bytes of the frame.
+    std::vector<Field> fieldsFor(std::size_t bytes) const;
+    // Bytes a row must offer, from its start, for direct loads.
+    static std::size_t readExtent(const std::vector<Field>& fields);
+
+    // Whether signal i is selected by its multiplexer having this value (its
+    // bits, sign-extended when signed, read as a signed number).
+    bool selects(std::size_t i, std::int64_t multiplexer_value) const;
+    // Signals that select others get a slot in the block decoder, else -1.
+    const std::vector<std::int32_t>& multiplexerSlots() const { return slots_; }
+
+    // Raw bits of every field of one frame (sign-extended for signed
+    // signals), and whether its multiplexer selects it. `frame` must be a
+    // padded frame (kPaddedFrameBytes readable bytes).
+    void decodeFrame(const std::uint8_t* frame, std::uint64_t* bits, bool* selected) const;
+
+private:
+    bool orderByMultiplexer(LayoutError& error);
+
+    std::size_t frame_bytes_ = 0;
+    std::vector<SignalSpec> specs_;
+    std::vector<Field> fields_;
+    std::vector<std::uint32_t> order_;
+    std::vector<std::int32_t> slots_;
+};
+
+// Where the rows of a payload matrix are: row r starts at base + r * stride
+// and has `width` bytes; `rows` (optional) picks which rows to decode.
+struct RowSource {
+    const std::uint8_t* base = nullptr;
+    std::size_t total_rows = 0;
+    std::size_t stride = 0;
+    std::size_t width = 0;
+    const std::int64_t* rows = nullptr;  // row indices, or all rows in order when null
+    std::size_t count = 0;               // rows to decode
+};
+
+// One output column per signal. Scaled columns are double (NaN where the
+// signal is not selected); raw columns are uint64, int64, float or double by
+// the signal's kind, 0 where not selected, with `unselected` set there.
+struct Column {
+    void* data = nullptr;
+    std::uint8_t* unselected = nullptr;  // optional, one flag per row
+    double scale = 1.0;
+    double offset = 0.0;
+};
+
+// Decodes the rows into the columns, block by block. Returns false (and
+// writes nothing more) when a row index is outside the matrix.
+bool decodeColumns(const Layout& layout, const RowSource& source, bool scaled, Column* columns);
+
+// Message numbers of frame ids: a table for standard 11-bit ids, a sorted
+// list for the rest. The first message given an id keeps it.
+class FrameTable {
+public:
+    explicit FrameTable(const std::vector<std::uint64_t>& ids);
+    // Message number of a frame id, or -1.
+    std::int32_t find(std::int64_t frame_id) const;
+
+private:
+    static constexpr std::size_t kDirect = 2048;
+    std::vector<std::int32_t> direct_;
+    std::vector<std::pair<std::uint64_t, std::int32_t>> others_;
+};
+
+// A log's frames sorted by message: `message_of_row` (-1 for unknown ids),
+// the frame count of each message, and how many frames were unknown.
+struct FrameGroups {
+    std::vector<std::int32_t> message_of_row;
+    std::vector<std::size_t> counts;
+    std::size_t unknown = 0;
+};
+
+FrameGroups classifyFrames(const FrameTable& table, std::size_t messages, const std::int64_t* ids, std::size_t n);
+// Row indices of message 0's frames, then message 1's, ..., each in log
+// order; `order` holds the sum of the counts.
+void orderFrames(const FrameGroups& groups, std::int64_t* order);
+
+}  // namespace busdb::codec

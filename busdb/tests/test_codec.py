@@ -1,0 +1,297 @@
+"""The frame codec on small hand-derived fixtures: bits, scaling, choices, multiplexing, errors,
+arrays and logs."""
+
+import pickle
+import struct
+from pathlib import Path
+from typing import Any
+
+import numpy as np
+import pytest
+
+import busdb
+
+DATA = Path(__file__).parent / "data"
+
+
+@pytest.fixture(scope="module")
+def db() -> busdb.Database:
+    loaded = busdb.load_file(DATA / "codec.dbc")
+    assert isinstance(loaded, busdb.Database)
+    return loaded
+
+
+def dbc(signals: str, length: int = 8) -> busdb.Message:
+    text = f'VERSION ""\nBU_: A\nBO_ 100 M: {length} A\n{signals}\n'
+    return busdb.load_string(text, format="dbc").message("M")
+
+
+# Signal line, payload, raw value, each worked out by hand from the byte order's definition.
+BITS = [
+    (" SG_ S : 4|8@1+ (1,0) [0|0] \"\" A", "f00a", 0xAF),  # low nibble of byte 1, high of byte 0
+    (" SG_ S : 0|4@1- (1,0) [0|0] \"\" A", "0e", -2),
+    (" SG_ S : 3|8@0+ (1,0) [0|0] \"\" A", "0ab0", 0xAB),  # byte 0 bits 3..0, then byte 1 bits 7..4
+    (" SG_ S : 7|16@0+ (1,0) [0|0] \"\" A", "1234", 0x1234),
+    (" SG_ S : 7|8@0- (1,0) [0|0] \"\" A", "80", -128),
+    (" SG_ S : 4|64@1+ (1,0) [0|0] \"\" A", "1032547698badcfe0f", 0xFFEDCBA987654321),
+    (" SG_ S : 3|64@0+ (1,0) [0|0] \"\" A", "0123456789abcdeff0", 0x123456789ABCDEFF),
+]
+
+
+@pytest.mark.parametrize(("line", "payload", "raw"), BITS)
+def test_bits_by_byte_order(line: str, payload: str, raw: int) -> None:
+    data = bytes.fromhex(payload)
+    message = dbc(line, len(data))
+    assert message.decode(data) == {"S": raw}
+    assert message.encode({"S": raw}) == data
+
+
+def test_scaling_gives_ints_for_integral_scales_and_floats_otherwise(db: busdb.Database) -> None:
+    data = bytes.fromhex("5a 1f 01 2c 10 03 3a 00".replace(" ", ""))
+    values = db.decode_message("Mixed", data, decode_choices=False)
+    # Temperature: 0x1f5 = 501 * 0.1 - 40; Torque: 0x100 = 256 * 2 - 100 (an int); Ratio: 7 * 0.5 + 0.25.
+    assert values == {
+        "Counter": 10,
+        "Temperature": pytest.approx(10.1),
+        "Speed": pytest.approx(3.0),
+        "Torque": 412,
+        "Gear": 3,
+        "Flags": 2,
+        "Ratio": 3.75,
+    }
+    assert type(values["Torque"]) is int and type(values["Temperature"]) is float
+    assert db.decode_message(256, data)["Flags"] == "right"
+    assert db.decode_message(256, data)["Gear"] == "D"
+    assert db.decode_message(256, data, scaling=False, decode_choices=False)["Torque"] == 256
+    assert db.encode_message("Mixed", db.decode_message("Mixed", data)) == data
+
+
+def test_floats(db: busdb.Database) -> None:
+    data = struct.pack("<f", 1.5) + struct.pack("<d", 2.25) + struct.pack(">f", -3.0)
+    assert db.decode_message("Floats", data) == {"Single": 1.5, "Double": 5.5, "BigSingle": -3.0}
+    assert db.encode_message("Floats", {"Single": 1.5, "Double": 5.5, "BigSingle": -3.0}) == data
+    assert db.decode_message("Floats", data, scaling=False)["Double"] == 2.25
+
+
+def test_multiplexing_decodes_the_selected_signals_and_never_raises_for_others(db: busdb.Database) -> None:
+    assert db.decode_message("Muxed", bytes.fromhex("0104000a00000009")) == {
+        "Mode": "second",
+        "Plain": 9,
+        "A1": 0x0400 + 10,
+        "C1": 10,
+    }
+    assert db.decode_message("Muxed", bytes.fromhex("0700000000000009")) == {"Mode": 7, "Plain": 9}
+    frame = db.encode_message("Muxed", {"Mode": "third", "Plain": 1, "D2": 0x010203040506})
+    assert frame == bytes.fromhex("0206050403020101")
+    assert db.encode_message("Muxed", {"Mode": 9, "Plain": 1}) == bytes.fromhex("0900000000000001")
+    with pytest.raises(busdb.EncodeError, match="message 'Muxed', signal 'B0': no value given"):
+        db.encode_message("Muxed", {"Mode": 0, "Plain": 1, "A0": 1})
+
+
+def test_short_data_raises_naming_the_message_and_both_lengths(db: busdb.Database) -> None:
+    with pytest.raises(busdb.DecodeError, match="message 'Mixed' is 8 bytes long, got 3 bytes"):
+        db.decode_message("Mixed", b"abc")
+    assert db.decode_message("Mixed", bytes(12)) == db.decode_message("Mixed", bytes(8))  # extra bytes ignored
+    assert db.decode_message("Mixed", bytearray(8)) == db.decode_message("Mixed", memoryview(bytes(8)))
+
+
+ENCODE_ERRORS: list[tuple[dict[str, Any], str]] = [
+    ({"Ratio": 5000}, "signal 'Ratio': 5000 does not fit in 13 unsigned bits"),
+    ({"Temperature": 170}, "signal 'Temperature': 170 is above the maximum 164.7"),
+    ({"Torque": -5000}, "signal 'Torque': -5000 is below the minimum -4196.0"),
+    ({"Flags": "blinking"}, "signal 'Flags': 'blinking' is not one of its choices"),
+    ({"Gear": b"1"}, "signal 'Gear': b'1' is not a number or a choice name"),
+    ({"Ratio": float("nan")}, "signal 'Ratio': nan is not a number"),
+]
+
+
+@pytest.mark.parametrize(("change", "message"), ENCODE_ERRORS)
+def test_strict_encode_names_the_signal_and_the_value(
+    db: busdb.Database, change: dict[str, Any], message: str
+) -> None:
+    values: dict[str, Any] = {"Counter": 1, "Temperature": 0, "Speed": 0, "Torque": 0, "Gear": 0, "Flags": 0, "Ratio": 1}
+    with pytest.raises(busdb.EncodeError, match=f"message 'Mixed', {message}"):
+        db.encode_message("Mixed", values | change)
+
+
+def test_loose_encode_clips_to_what_the_bits_hold() -> None:
+    message = dbc(' SG_ U : 0|4@1+ (1,0) [0|9] "" A\n SG_ S : 8|4@1- (1,0) [0|0] "" A')
+    assert message.encode({"U": 99, "S": -99}, strict=False) == bytes.fromhex("0f08000000000000")
+    assert message.encode({"U": -1, "S": 99}, strict=False) == bytes.fromhex("0007000000000000")
+    assert message.encode({"U": 12, "S": 0}, strict=False)[0] == 12  # the maximum is not checked
+    assert message.encode({"U": np.int64(3), "S": 2.5}) == bytes.fromhex("0302000000000000")  # 2.5 rounds to even
+
+
+def test_signals_reaching_outside_the_message_read_zero_and_write_nothing() -> None:
+    message = dbc(' SG_ In : 0|8@1+ (1,0) [0|0] "" A\n SG_ Out : 12|8@1+ (1,0) [0|0] "" A\n'
+                  ' SG_ Gone : 40|8@1+ (1,0) [0|0] "" A', length=2)
+    assert message.decode(b"\x01\xf2\xff\xff") == {"In": 1, "Out": 0x0F, "Gone": 0}
+    assert message.encode({"In": 1, "Out": 0xFF, "Gone": 5}) == b"\x01\xf0"
+
+
+@pytest.mark.parametrize(
+    ("line", "length", "fault"),
+    [
+        (' SG_ S : 0|65@1+ (1,0) [0|0] "" A', 8, "signal 'S': length 65 is not between 1 and 64 bits"),
+        (' SG_ S : 0|8@1+ (1,0) [0|0] "" A', 65, "a frame of 65 bytes is longer than 64 bytes"),
+    ],
+)
+def test_layouts_that_cannot_be_decoded_raise(line: str, length: int, fault: str) -> None:
+    message = dbc(line, length)
+    with pytest.raises(busdb.DecodeError, match=fault):
+        message.decode(bytes(length))
+    with pytest.raises(busdb.EncodeError, match=fault):
+        message.encode({"S": 0})
+
+
+# ---------------------------------------------------------------------------
+# Arrays and logs
+
+
+def random_rows(n: int, width: int, seed: int = 1) -> np.ndarray[Any, np.dtype[np.uint8]]:
+    return np.random.default_rng(seed).integers(0, 256, (n, width), dtype=np.uint8)
+
+
+@pytest.mark.parametrize("name", ["Mixed", "Floats", "Muxed", "FdFrame", "Ext"])
+def test_decode_array_row_i_is_decode_of_frame_i(db: busdb.Database, name: str) -> None:
+    message = db.message(name)
+    rows = random_rows(300, message.length)
+    rows[::3, 0] = np.arange(100) % 3  # Muxed: select each branch
+    scaled = message.decode_array(rows)
+    raw = message.decode_array(rows, scaling=False)
+    for i in range(len(rows)):
+        expected = message.decode(rows[i].tobytes(), decode_choices=False)
+        expected_raw = message.decode(rows[i].tobytes(), decode_choices=False, scaling=False)
+        for signal in message.signals:
+            if signal.name in expected:
+                assert scaled[signal.name][i] == pytest.approx(expected[signal.name], nan_ok=True)
+                assert raw[signal.name][i] == pytest.approx(expected_raw[signal.name], nan_ok=True)
+            else:
+                assert np.isnan(scaled[signal.name][i])
+                column = raw[signal.name]
+                assert isinstance(column, np.ma.MaskedArray) and np.ma.getmaskarray(column)[i] and column.data[i] == 0
+    for signal in message.signals:
+        assert scaled[signal.name].dtype == np.float64
+        assert isinstance(raw[signal.name], np.ma.MaskedArray) == (signal.multiplexer_ids is not None)
+
+
+def test_decode_array_dtypes_and_inputs(db: busdb.Database) -> None:
+    floats = db.message("Floats").decode_array(random_rows(4, 16), scaling=False)
+    assert [floats["Single"].dtype, floats["Double"].dtype] == [np.dtype(np.float32), np.dtype(np.float64)]
+    mixed = db.message("Mixed")
+    raw = mixed.decode_array(random_rows(4, 8), scaling=False)
+    assert [raw["Counter"].dtype, raw["Temperature"].dtype] == [np.dtype(np.uint64), np.dtype(np.int64)]
+    rows = random_rows(50, 12)
+    expected = mixed.decode_array(np.ascontiguousarray(rows[::2, :8]))
+    for given in (rows[::2, :8], rows[::2], np.asfortranarray(rows[::2, :8]), rows[::2, :8].tobytes()):
+        got = mixed.decode_array(given)
+        assert all(np.array_equal(got[k], expected[k]) for k in expected)
+    assert all(len(c) == 0 for c in mixed.decode_array(b"").values())
+
+
+@pytest.mark.parametrize(
+    ("payloads", "error", "text"),
+    [
+        (np.zeros((4, 8), dtype=np.int16), TypeError, "must be a 2-D uint8 array, not 2-D int16"),
+        (np.zeros((2, 2, 8), dtype=np.uint8), TypeError, "must be a 2-D uint8 array or bytes-like, not 3-D"),
+        ([1, 2, 3], TypeError, "must be a 2-D uint8 array or bytes-like, not list"),
+        (np.zeros((4, 7), dtype=np.uint8), busdb.DecodeError, "'Mixed' is 8 bytes long, the payload rows only 7"),
+        (bytes(12), busdb.DecodeError, "12 bytes are not a whole number of frames"),
+    ],
+)
+def test_decode_array_refuses_bad_input(db: busdb.Database, payloads: object, error: type, text: str) -> None:
+    with pytest.raises(error, match=text):
+        db.message("Mixed").decode_array(payloads)
+
+
+def test_decode_frames_groups_a_mixed_log(db: busdb.Database) -> None:
+    ids = np.array([256, 768, 5, 419361278, 256, 1024, 99999, 768])
+    payloads = random_rows(len(ids), 64)
+    payloads[:, 0] = [1, 0, 0, 0, 2, 0, 0, 1]
+    log = db.decode_frames(ids, payloads)
+    assert log.unknown_frames == 2
+    assert list(log) == ["Mixed", "Muxed", "FdFrame", "Ext"]
+    assert log["Mixed"].rows.tolist() == [0, 4]
+    assert log["Muxed"].rows.tolist() == [1, 7]
+    for name, (rows, columns) in log.items():
+        message = db.message(name)
+        for j, row in enumerate(rows):
+            expected = message.decode(payloads[row, : message.length].tobytes(), decode_choices=False)
+            for signal, column in columns.items():
+                assert column[j] == pytest.approx(expected.get(signal, float("nan")), nan_ok=True)
+    # Classic CAN rows: a 64-byte message reads its bytes beyond the row as zero.
+    short = db.decode_frames(ids, np.ascontiguousarray(payloads[:, :8]))
+    assert short["FdFrame"].columns["First"][0] == payloads[5, 0] and short["FdFrame"].columns["Far"][0] == 0
+
+
+def test_decode_frames_refuses_bad_input(db: busdb.Database) -> None:
+    with pytest.raises(TypeError, match="frame ids must be a 1-D integer array"):
+        db.decode_frames(np.zeros(2), random_rows(2, 8))
+    with pytest.raises(ValueError, match="3 frame ids but 2 payload rows"):
+        db.decode_frames(np.zeros(3, dtype=np.int64), random_rows(2, 8))
+    with pytest.raises(TypeError, match="must be a 2-D uint8 array"):
+        db.decode_frames(np.zeros(2, dtype=np.int64), bytes(16))
+
+
+def test_the_database_and_the_results_pickle(db: busdb.Database) -> None:
+    ids = np.array([256, 768, 256])
+    payloads = random_rows(3, 8)
+    log = db.decode_frames(ids, payloads)
+    again = pickle.loads(pickle.dumps(db)).decode_frames(ids, payloads)
+    copied = pickle.loads(pickle.dumps(log))
+    assert copied.unknown_frames == again.unknown_frames == log.unknown_frames
+    for name in log:
+        assert np.array_equal(again[name].rows, log[name].rows)
+        for signal in log[name].columns:
+            assert np.array_equal(again[name].columns[signal], log[name].columns[signal], equal_nan=True)
+            assert np.array_equal(copied[name].columns[signal], log[name].columns[signal], equal_nan=True)
+
+
+# ---------------------------------------------------------------------------
+# LIN frames of NCF nodes
+
+NCF = Path(__file__).parents[2] / "examples" / "data" / "body_node.ncf"
+
+
+@pytest.fixture(scope="module")
+def door() -> busdb.LinNode:
+    ncf = busdb.load_file(NCF)
+    assert isinstance(ncf, busdb.NodeCapabilityFile)
+    return ncf.node("DoorModule")
+
+
+def test_lin_decode_by_encoding(door: busdb.LinNode) -> None:
+    # WindowPosition 0x64 = 100 in the physical range 0..200 (0.5 per bit); LockState 1,
+    # DoorResponseError 0, MotorFault 1, SensorFault 0 in byte 1; SoftwareVersion bytes 2 and 3.
+    frame = door.frame("DoorStatus")
+    data = bytes([0x64, 0b0000_1001, 0x12, 0x34])
+    assert frame.decode(data) == {
+        "WindowPosition": 50.0,
+        "LockState": "locked",
+        "DoorResponseError": 0,
+        "MotorFault": 1,
+        "SensorFault": 0,
+        "SoftwareVersion": b"\x12\x34",
+    }
+    assert frame.decode(data, decode_choices=False, scaling=False)["WindowPosition"] == 100
+    assert frame.decode(data, decode_choices=False)["LockState"] == 1
+    assert frame.decode(bytes([0xFE, 3, 0, 0]))["WindowPosition"] == "moving"
+    assert frame.decode(bytes([0xFE, 3, 0, 0]))["LockState"] == 3  # a logical value without text
+    assert frame.encode(frame.decode(data)) == data
+    with pytest.raises(busdb.DecodeError, match="frame 'DoorStatus' is 4 bytes long, got 2 bytes"):
+        frame.decode(b"\x00\x00")
+
+
+def test_lin_encode_accepts_texts_physical_and_raw_values(door: busdb.LinNode) -> None:
+    frame = door.frame("DoorCommand")
+    assert frame.encode({"WindowTarget": 25.5, "LockRequest": "child lock"}) == bytes([51, 2])
+    assert frame.encode({"WindowTarget": "unknown", "LockRequest": 1}) == bytes([255, 1])
+    assert frame.encode({"WindowTarget": 254, "LockRequest": 0}, scaling=False) == bytes([254, 0])
+    with pytest.raises(busdb.EncodeError, match="signal 'WindowTarget': 150 lies in none of its physical ranges"):
+        frame.encode({"WindowTarget": 150, "LockRequest": 0})
+    assert frame.encode({"WindowTarget": 150, "LockRequest": 9}, strict=False) == bytes([255, 3])
+    with pytest.raises(busdb.EncodeError, match="signal 'LockRequest': no value given"):
+        frame.encode({"WindowTarget": 1})
+    label = door.frame("DoorLabel")
+    assert label.decode(b"LEFTDOOR") == {"Label": b"LEFTDOOR"}
+    assert label.encode({"Label": b"LEFTDOOR"}) == b"LEFTDOOR"
