@@ -43,7 +43,7 @@ void* BlockPool::take(std::size_t bytes) {
             return block;
         }
     }
-    return ::operator new(std::size_t{1} << index);
+    return ::operator new (std::size_t{1} << index);
 }
 
 void BlockPool::give(void* block, std::size_t bytes) {

@@ -39,8 +39,6 @@ public:
         if (i >= size_) throw std::out_of_range("list index out of range");
         return data_[i];
     }
-    const T& front() const { return data_[0]; }
-    const T& back() const { return data_[size_ - 1]; }
 
 private:
     const T* data_ = nullptr;
@@ -93,8 +91,10 @@ struct PoolAllocator {
     }
     void deallocate(T* p, std::size_t n) {
         const std::size_t bytes = n * sizeof(T);
-        if (bytes < BlockPool::kSmallestBlock) ::operator delete(p);
-        else BlockPool::give(p, bytes);
+        if (bytes < BlockPool::kSmallestBlock)
+            ::operator delete(p);
+        else
+            BlockPool::give(p, bytes);
     }
     friend bool operator==(const PoolAllocator&, const PoolAllocator&) { return true; }
     friend bool operator!=(const PoolAllocator&, const PoolAllocator&) { return false; }

@@ -24,8 +24,7 @@ public:
     Text(const char* content) : Text(std::string(content)) {}
     // `bytes` must stay unchanged, with a NUL byte after the last one, for as
     // long as `owner` lives.
-    Text(std::string_view bytes, std::shared_ptr<const void> owner)
-        : bytes_(bytes), owner_(std::move(owner)) {}
+    Text(std::string_view bytes, std::shared_ptr<const void> owner) : bytes_(bytes), owner_(std::move(owner)) {}
 
     std::string_view bytes() const { return bytes_; }
     bool empty() const { return bytes_.empty(); }

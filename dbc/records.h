@@ -13,7 +13,6 @@
 #include <string_view>
 
 #include "common/arena.h"
-
 #include "common/diagnostic.h"
 
 namespace dbc {

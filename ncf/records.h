@@ -7,12 +7,11 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "common/arena.h"
-
 #include "common/diagnostic.h"
 
 namespace ncf {
@@ -44,7 +43,7 @@ struct NcfGeneralDef {
 struct NcfDiagnosticDef {
     std::int32_t nad_lhs = 0;
     std::optional<std::int32_t> nad_rhs;  // the upper end of "NAD = a to b"
-    common::List<std::int32_t> nad_list;   // the values after the first of "NAD = a, b, c"
+    common::List<std::int32_t> nad_list;  // the values after the first of "NAD = a, b, c"
     std::optional<std::int32_t> diagnostic_class;
     std::optional<double> p2_min;
     std::optional<double> st_min;

@@ -220,14 +220,19 @@ struct type_caster<common::SharedString> {
 
 namespace common::python {
 
+// One field per line, as in the modules' descriptions.
+// clang-format off
 template <>
 struct Description<Diagnostic> {
     static constexpr const char* name = "Diagnostic";
-    static constexpr auto fields =
-        std::make_tuple(field("severity", &Diagnostic::severity), field("file", &Diagnostic::file),
-                        field("line", &Diagnostic::line), field("column", &Diagnostic::column),
-                        field("message", &Diagnostic::message));
+    static constexpr auto fields = std::make_tuple(
+        field("severity", &Diagnostic::severity),
+        field("file", &Diagnostic::file),
+        field("line", &Diagnostic::line),
+        field("column", &Diagnostic::column),
+        field("message", &Diagnostic::message));
 };
+// clang-format on
 
 // Registers Diagnostic and its Severity. Both modules register the same C++
 // types, so each registers them module-local: tamsil and ferrow can then be

@@ -132,7 +132,8 @@ struct type_caster<common::Text> {
         if (!source) return false;
         PyObject* object = source.ptr();
         if (PyByteArray_Check(object)) {
-            value = common::Text(std::string(PyByteArray_AS_STRING(object), static_cast<std::size_t>(PyByteArray_GET_SIZE(object))));
+            value = common::Text(
+                std::string(PyByteArray_AS_STRING(object), static_cast<std::size_t>(PyByteArray_GET_SIZE(object))));
             return true;
         }
         const char* bytes = nullptr;

@@ -79,9 +79,8 @@ TEST(Text, LentBytesLiveWithTheOwnerAndTellWhatTheyHold) {
     auto released = std::make_shared<bool>(false);
     {
         static const char kBytes[] = "abc";
-        Text text(std::string_view(kBytes, 3), std::shared_ptr<const void>(kBytes, [released](const void*) {
-                      *released = true;
-                  }));
+        Text text(std::string_view(kBytes, 3),
+                  std::shared_ptr<const void>(kBytes, [released](const void*) { *released = true; }));
         const Text copy = text;
         text = Text();
         EXPECT_FALSE(*released);

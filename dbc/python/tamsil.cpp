@@ -34,6 +34,8 @@ class type_caster<
     : public common::python::InstanceCaster<T> {};
 }  // namespace pybind11::detail
 
+// One field per line, so that adding a field adds a line.
+// clang-format off
 namespace common::python {
 
 using namespace dbc;
@@ -45,93 +47,122 @@ using namespace dbc;
 template <>
 struct Description<ValueDescription> {
     static constexpr const char* name = "ValueDescription";
-    static constexpr auto fields =
-        std::make_tuple(field("value", &ValueDescription::value), field("description", &ValueDescription::description));
+    static constexpr auto fields = std::make_tuple(
+        field("value", &ValueDescription::value),
+        field("description", &ValueDescription::description));
 };
 
 template <>
 struct Description<ValueTable> {
     static constexpr const char* name = "ValueTable";
-    static constexpr auto fields =
-        std::make_tuple(field("name", &ValueTable::name), field("descriptions", &ValueTable::descriptions));
+    static constexpr auto fields = std::make_tuple(
+        field("name", &ValueTable::name),
+        field("descriptions", &ValueTable::descriptions));
 };
 
 template <>
 struct Description<Signal> {
     static constexpr const char* name = "Signal";
     static constexpr auto fields = std::make_tuple(
-        field("name", &Signal::name), field("multiplexer_indicator", &Signal::multiplexer_indicator),
-        field("start_bit", &Signal::start_bit), field("size", &Signal::size),
-        field("byte_order", &Signal::byte_order), field("sign", &Signal::sign), field("factor", &Signal::factor),
-        field("offset", &Signal::offset), field("minimum", &Signal::minimum), field("maximum", &Signal::maximum),
-        field("unit", &Signal::unit), field("receivers", &Signal::receivers));
+        field("name", &Signal::name),
+        field("multiplexer_indicator", &Signal::multiplexer_indicator),
+        field("start_bit", &Signal::start_bit),
+        field("size", &Signal::size),
+        field("byte_order", &Signal::byte_order),
+        field("sign", &Signal::sign),
+        field("factor", &Signal::factor),
+        field("offset", &Signal::offset),
+        field("minimum", &Signal::minimum),
+        field("maximum", &Signal::maximum),
+        field("unit", &Signal::unit),
+        field("receivers", &Signal::receivers));
 };
 
 template <>
 struct Description<Message> {
     static constexpr const char* name = "Message";
-    static constexpr auto fields =
-        std::make_tuple(field("id", &Message::id), field("name", &Message::name), field("size", &Message::size),
-                        field("transmitter", &Message::transmitter), field("signals", &Message::signals));
+    static constexpr auto fields = std::make_tuple(
+        field("id", &Message::id),
+        field("name", &Message::name),
+        field("size", &Message::size),
+        field("transmitter", &Message::transmitter),
+        field("signals", &Message::signals));
 };
 
 template <>
 struct Description<Comment> {
     static constexpr const char* name = "Comment";
-    static constexpr auto fields = std::make_tuple(field("type", &Comment::type), field("id", &Comment::id),
-                                                   field("name", &Comment::name), field("comment", &Comment::comment));
+    static constexpr auto fields = std::make_tuple(
+        field("type", &Comment::type),
+        field("id", &Comment::id),
+        field("name", &Comment::name),
+        field("comment", &Comment::comment));
 };
 
 template <>
 struct Description<AttributeDefinition> {
     static constexpr const char* name = "AttributeDefinition";
     static constexpr auto fields = std::make_tuple(
-        field("object_type", &AttributeDefinition::object_type), field("name", &AttributeDefinition::name),
+        field("object_type", &AttributeDefinition::object_type),
+        field("name", &AttributeDefinition::name),
         field("value_type", &AttributeDefinition::value_type),
-        field("enum_values", &AttributeDefinition::enum_values), field("min", &AttributeDefinition::min),
-        field("max", &AttributeDefinition::max), field("default_value", &AttributeDefinition::default_value));
+        field("enum_values", &AttributeDefinition::enum_values),
+        field("min", &AttributeDefinition::min),
+        field("max", &AttributeDefinition::max),
+        field("default_value", &AttributeDefinition::default_value));
 };
 
 template <>
 struct Description<AttributeValue> {
     static constexpr const char* name = "AttributeValue";
     static constexpr auto fields = std::make_tuple(
-        field("name", &AttributeValue::name), field("object_type", &AttributeValue::object_type),
-        field("object_name", &AttributeValue::object_name), field("message_id", &AttributeValue::message_id),
-        field("second_object_name", &AttributeValue::second_object_name), field("value", &AttributeValue::value));
+        field("name", &AttributeValue::name),
+        field("object_type", &AttributeValue::object_type),
+        field("object_name", &AttributeValue::object_name),
+        field("message_id", &AttributeValue::message_id),
+        field("second_object_name", &AttributeValue::second_object_name),
+        field("value", &AttributeValue::value));
 };
 
 template <>
 struct Description<EnvironmentVariable> {
     static constexpr const char* name = "EnvironmentVariable";
     static constexpr auto fields = std::make_tuple(
-        field("name", &EnvironmentVariable::name), field("type", &EnvironmentVariable::type),
-        field("min", &EnvironmentVariable::min), field("max", &EnvironmentVariable::max),
-        field("unit", &EnvironmentVariable::unit), field("initial_value", &EnvironmentVariable::initial_value),
-        field("id", &EnvironmentVariable::id), field("access_nodes", &EnvironmentVariable::access_nodes));
+        field("name", &EnvironmentVariable::name),
+        field("type", &EnvironmentVariable::type),
+        field("min", &EnvironmentVariable::min),
+        field("max", &EnvironmentVariable::max),
+        field("unit", &EnvironmentVariable::unit),
+        field("initial_value", &EnvironmentVariable::initial_value),
+        field("id", &EnvironmentVariable::id),
+        field("access_nodes", &EnvironmentVariable::access_nodes));
 };
 
 template <>
 struct Description<SignalGroup> {
     static constexpr const char* name = "SignalGroup";
-    static constexpr auto fields =
-        std::make_tuple(field("message_id", &SignalGroup::message_id), field("name", &SignalGroup::name),
-                        field("value", &SignalGroup::value), field("signals", &SignalGroup::signals));
+    static constexpr auto fields = std::make_tuple(
+        field("message_id", &SignalGroup::message_id),
+        field("name", &SignalGroup::name),
+        field("value", &SignalGroup::value),
+        field("signals", &SignalGroup::signals));
 };
 
 template <>
 struct Description<SignalExtendedValueType> {
     static constexpr const char* name = "SignalExtendedValueType";
-    static constexpr auto fields = std::make_tuple(field("message_id", &SignalExtendedValueType::message_id),
-                                                   field("signal_name", &SignalExtendedValueType::signal_name),
-                                                   field("value_type", &SignalExtendedValueType::value_type));
+    static constexpr auto fields = std::make_tuple(
+        field("message_id", &SignalExtendedValueType::message_id),
+        field("signal_name", &SignalExtendedValueType::signal_name),
+        field("value_type", &SignalExtendedValueType::value_type));
 };
 
 template <>
 struct Description<MessageTransmitter> {
     static constexpr const char* name = "MessageTransmitter";
-    static constexpr auto fields = std::make_tuple(field("message_id", &MessageTransmitter::message_id),
-                                                   field("transmitters", &MessageTransmitter::transmitters));
+    static constexpr auto fields = std::make_tuple(
+        field("message_id", &MessageTransmitter::message_id),
+        field("transmitters", &MessageTransmitter::transmitters));
 };
 
 // The text is a summary: name, version, nodes and how many messages.
@@ -139,18 +170,24 @@ template <>
 struct Description<DbcFile> {
     static constexpr const char* name = "DbcFile";
     static constexpr auto fields = std::make_tuple(
-        field("filename", &DbcFile::filename), field("version", &DbcFile::version),
-        hidden("new_symbols", &DbcFile::new_symbols), field("nodes", &DbcFile::nodes),
-        hidden("value_tables", &DbcFile::value_tables), hidden("messages", &DbcFile::messages),
-        hidden("comments", &DbcFile::comments), hidden("attribute_definitions", &DbcFile::attribute_definitions),
+        field("filename", &DbcFile::filename),
+        field("version", &DbcFile::version),
+        hidden("new_symbols", &DbcFile::new_symbols),
+        field("nodes", &DbcFile::nodes),
+        hidden("value_tables", &DbcFile::value_tables),
+        hidden("messages", &DbcFile::messages),
+        hidden("comments", &DbcFile::comments),
+        hidden("attribute_definitions", &DbcFile::attribute_definitions),
         hidden("attribute_values", &DbcFile::attribute_values),
         hidden("environment_variables", &DbcFile::environment_variables),
         hidden("signal_groups", &DbcFile::signal_groups),
         hidden("signal_extended_value_types", &DbcFile::signal_extended_value_types),
-        hidden("message_transmitters", &DbcFile::message_transmitters), count("messages_count", &DbcFile::messages));
+        hidden("message_transmitters", &DbcFile::message_transmitters),
+        count("messages_count", &DbcFile::messages));
 };
 
 }  // namespace common::python
+// clang-format on
 
 namespace {
 

@@ -55,7 +55,8 @@ inline std::string describe(const Signal& s) {
 }
 
 inline std::string describe(const Message& m) {
-    return "BO_ " + std::to_string(m.id) + " " + std::string(m.name) + ": " + std::to_string(m.size) + " " + std::string(m.transmitter);
+    return "BO_ " + std::to_string(m.id) + " " + std::string(m.name) + ": " + std::to_string(m.size) + " " +
+           std::string(m.transmitter);
 }
 
 inline std::string describe(const ValueTable& t) {
@@ -73,7 +74,8 @@ inline std::string describe(const AttributeDefinition& d) {
     std::string enums;
     for (const std::string_view value : d.enum_values) enums += (enums.empty() ? "" : ",") + quoted(value);
     return std::string("BA_DEF_ ") + objectTypeName(static_cast<int>(d.object_type)) + " " + quoted(d.name) + " " +
-           std::string(d.value_type) + " " + real(d.min) + " " + real(d.max) + " {" + enums + "} default " + quoted(d.default_value);
+           std::string(d.value_type) + " " + real(d.min) + " " + real(d.max) + " {" + enums + "} default " +
+           quoted(d.default_value);
 }
 
 inline std::string describe(const AttributeValue& v) {
@@ -83,18 +85,19 @@ inline std::string describe(const AttributeValue& v) {
 }
 
 inline std::string describe(const EnvironmentVariable& v) {
-    return "EV_ " + std::string(v.name) + ": " + std::to_string(v.type) + " [" + real(v.min) + "|" + real(v.max) + "] " +
-           quoted(v.unit) + " " + real(v.initial_value) + " " + std::to_string(v.id) + " " +
+    return "EV_ " + std::string(v.name) + ": " + std::to_string(v.type) + " [" + real(v.min) + "|" + real(v.max) +
+           "] " + quoted(v.unit) + " " + real(v.initial_value) + " " + std::to_string(v.id) + " " +
            joined(v.access_nodes, ",");
 }
 
 inline std::string describe(const SignalGroup& g) {
-    return "SIG_GROUP_ " + std::to_string(g.message_id) + " " + std::string(g.name) + " " + std::to_string(g.value) + " : " +
-           joined(g.signals, " ");
+    return "SIG_GROUP_ " + std::to_string(g.message_id) + " " + std::string(g.name) + " " + std::to_string(g.value) +
+           " : " + joined(g.signals, " ");
 }
 
 inline std::string describe(const SignalExtendedValueType& t) {
-    return "SIG_VALTYPE_ " + std::to_string(t.message_id) + " " + std::string(t.signal_name) + " : " + std::to_string(t.value_type);
+    return "SIG_VALTYPE_ " + std::to_string(t.message_id) + " " + std::string(t.signal_name) + " : " +
+           std::to_string(t.value_type);
 }
 
 inline std::string describe(const MessageTransmitter& t) {

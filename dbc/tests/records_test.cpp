@@ -34,7 +34,8 @@ TEST(DbcRecords, ResultsOwnWhatTheyViewAndOutliveTheParser) {
     DbcFile second;
     std::string before;
     {
-        std::string text = "BU_: A\nBO_ 4294967295 M: 8 A\n SG_ S m 5 : 0|8@1+ (1,0) [0|1] \"\" B\nVAL_ 7 S 1 \"on\";\n";
+        std::string text =
+            "BU_: A\nBO_ 4294967295 M: 8 A\n SG_ S m 5 : 0|8@1+ (1,0) [0|1] \"\" B\nVAL_ 7 S 1 \"on\";\n";
         auto parser = std::make_unique<DbcParser>("name.dbc", text);
         text.assign(text.size(), '#');
         first = parser->parse();

@@ -31,6 +31,8 @@ class type_caster<
     : public common::python::InstanceCaster<T> {};
 }  // namespace pybind11::detail
 
+// One field per line, so that adding a field adds a line.
+// clang-format off
 namespace common::python {
 
 using namespace ncf;
@@ -41,17 +43,20 @@ using namespace ncf;
 template <>
 struct Description<NcfInitValue> {
     static constexpr const char* name = "NcfInitValue";
-    static constexpr auto fields =
-        std::make_tuple(field("is_array", &NcfInitValue::is_array), field("scalar", &NcfInitValue::scalar),
-                        field("array_values", &NcfInitValue::array_values));
+    static constexpr auto fields = std::make_tuple(
+        field("is_array", &NcfInitValue::is_array),
+        field("scalar", &NcfInitValue::scalar),
+        field("array_values", &NcfInitValue::array_values));
 };
 
 template <>
 struct Description<NcfBitrateDefinition> {
     static constexpr const char* name = "NcfBitrateDefinition";
     static constexpr auto fields = std::make_tuple(
-        field("type", &NcfBitrateDefinition::type), field("min_br", &NcfBitrateDefinition::min_br),
-        field("max_br", &NcfBitrateDefinition::max_br), field("rates", &NcfBitrateDefinition::rates),
+        field("type", &NcfBitrateDefinition::type),
+        field("min_br", &NcfBitrateDefinition::min_br),
+        field("max_br", &NcfBitrateDefinition::max_br),
+        field("rates", &NcfBitrateDefinition::rates),
         field("fixed_rate", &NcfBitrateDefinition::fixed_rate));
 };
 
@@ -59,12 +64,16 @@ template <>
 struct Description<NcfGeneralDef> {
     static constexpr const char* name = "NcfGeneralDef";
     static constexpr auto fields = std::make_tuple(
-        field("protocol_version", &NcfGeneralDef::protocol_version), field("supplier_id", &NcfGeneralDef::supplier_id),
-        field("function_id", &NcfGeneralDef::function_id), field("variant_id", &NcfGeneralDef::variant_id),
+        field("protocol_version", &NcfGeneralDef::protocol_version),
+        field("supplier_id", &NcfGeneralDef::supplier_id),
+        field("function_id", &NcfGeneralDef::function_id),
+        field("variant_id", &NcfGeneralDef::variant_id),
         hidden("bitrate", &NcfGeneralDef::bitrate),
         hidden("sends_wake_up_signal", &NcfGeneralDef::sends_wake_up_signal),
-        hidden("volt_from", &NcfGeneralDef::volt_from), hidden("volt_to", &NcfGeneralDef::volt_to),
-        hidden("temp_from", &NcfGeneralDef::temp_from), hidden("temp_to", &NcfGeneralDef::temp_to),
+        hidden("volt_from", &NcfGeneralDef::volt_from),
+        hidden("volt_to", &NcfGeneralDef::volt_to),
+        hidden("temp_from", &NcfGeneralDef::temp_from),
+        hidden("temp_to", &NcfGeneralDef::temp_to),
         hidden("conformance", &NcfGeneralDef::conformance));
 };
 
@@ -72,10 +81,12 @@ template <>
 struct Description<NcfDiagnosticDef> {
     static constexpr const char* name = "NcfDiagnosticDef";
     static constexpr auto fields = std::make_tuple(
-        field("nad_lhs", &NcfDiagnosticDef::nad_lhs), field("nad_rhs", &NcfDiagnosticDef::nad_rhs),
+        field("nad_lhs", &NcfDiagnosticDef::nad_lhs),
+        field("nad_rhs", &NcfDiagnosticDef::nad_rhs),
         hidden("nad_list", &NcfDiagnosticDef::nad_list),
         hidden("diagnostic_class", &NcfDiagnosticDef::diagnostic_class),
-        hidden("p2_min", &NcfDiagnosticDef::p2_min), hidden("st_min", &NcfDiagnosticDef::st_min),
+        hidden("p2_min", &NcfDiagnosticDef::p2_min),
+        hidden("st_min", &NcfDiagnosticDef::st_min),
         hidden("n_as_timeout", &NcfDiagnosticDef::n_as_timeout),
         hidden("n_cr_timeout", &NcfDiagnosticDef::n_cr_timeout),
         hidden("support_sids", &NcfDiagnosticDef::support_sids),
@@ -86,22 +97,26 @@ template <>
 struct Description<NcfSignalProperties> {
     static constexpr const char* name = "NcfSignalProperties";
     static constexpr auto fields = std::make_tuple(
-        hidden("init_value", &NcfSignalProperties::init_value), field("size", &NcfSignalProperties::size),
-        field("offset", &NcfSignalProperties::offset), field("encoding_name", &NcfSignalProperties::encoding_name));
+        hidden("init_value", &NcfSignalProperties::init_value),
+        field("size", &NcfSignalProperties::size),
+        field("offset", &NcfSignalProperties::offset),
+        field("encoding_name", &NcfSignalProperties::encoding_name));
 };
 
 template <>
 struct Description<NcfSignalDef> {
     static constexpr const char* name = "NcfSignalDef";
-    static constexpr auto fields =
-        std::make_tuple(field("name", &NcfSignalDef::name), field("properties", &NcfSignalDef::properties));
+    static constexpr auto fields = std::make_tuple(
+        field("name", &NcfSignalDef::name),
+        field("properties", &NcfSignalDef::properties));
 };
 
 template <>
 struct Description<NcfFrameProperties> {
     static constexpr const char* name = "NcfFrameProperties";
     static constexpr auto fields = std::make_tuple(
-        field("length", &NcfFrameProperties::length), hidden("min_period", &NcfFrameProperties::min_period),
+        field("length", &NcfFrameProperties::length),
+        hidden("min_period", &NcfFrameProperties::min_period),
         hidden("max_period", &NcfFrameProperties::max_period),
         hidden("event_triggered_frame", &NcfFrameProperties::event_triggered_frame));
 };
@@ -109,57 +124,67 @@ struct Description<NcfFrameProperties> {
 template <>
 struct Description<NcfSingleFrame> {
     static constexpr const char* name = "NcfSingleFrame";
-    static constexpr auto fields =
-        std::make_tuple(field("kind", &NcfSingleFrame::kind), field("name", &NcfSingleFrame::name),
-                        hidden("properties", &NcfSingleFrame::properties), hidden("signals", &NcfSingleFrame::signals));
+    static constexpr auto fields = std::make_tuple(
+        field("kind", &NcfSingleFrame::kind),
+        field("name", &NcfSingleFrame::name),
+        hidden("properties", &NcfSingleFrame::properties),
+        hidden("signals", &NcfSingleFrame::signals));
 };
 
 template <>
 struct Description<NcfLogicalValue> {
     static constexpr const char* name = "NcfLogicalValue";
-    static constexpr auto fields = std::make_tuple(field("signal_value", &NcfLogicalValue::signal_value),
-                                                   field("text_info", &NcfLogicalValue::text_info));
+    static constexpr auto fields = std::make_tuple(
+        field("signal_value", &NcfLogicalValue::signal_value),
+        field("text_info", &NcfLogicalValue::text_info));
 };
 
 template <>
 struct Description<NcfPhysicalRange> {
     static constexpr const char* name = "NcfPhysicalRange";
     static constexpr auto fields = std::make_tuple(
-        field("min_value", &NcfPhysicalRange::min_value), field("max_value", &NcfPhysicalRange::max_value),
-        field("scale", &NcfPhysicalRange::scale), field("offset_val", &NcfPhysicalRange::offset_val),
+        field("min_value", &NcfPhysicalRange::min_value),
+        field("max_value", &NcfPhysicalRange::max_value),
+        field("scale", &NcfPhysicalRange::scale),
+        field("offset_val", &NcfPhysicalRange::offset_val),
         hidden("text_info", &NcfPhysicalRange::text_info));
 };
 
 template <>
 struct Description<NcfEncodingValue> {
     static constexpr const char* name = "NcfEncodingValue";
-    static constexpr auto fields = std::make_tuple(field("type", &NcfEncodingValue::type),
-                                                   hidden("logical_value", &NcfEncodingValue::logical_value),
-                                                   hidden("physical_range", &NcfEncodingValue::physical_range));
+    static constexpr auto fields = std::make_tuple(
+        field("type", &NcfEncodingValue::type),
+        hidden("logical_value", &NcfEncodingValue::logical_value),
+        hidden("physical_range", &NcfEncodingValue::physical_range));
 };
 
 template <>
 struct Description<NcfEncodingEntry> {
     static constexpr const char* name = "NcfEncodingEntry";
-    static constexpr auto fields =
-        std::make_tuple(field("name", &NcfEncodingEntry::name), hidden("values", &NcfEncodingEntry::values));
+    static constexpr auto fields = std::make_tuple(
+        field("name", &NcfEncodingEntry::name),
+        hidden("values", &NcfEncodingEntry::values));
 };
 
 template <>
 struct Description<NcfStatusManagement> {
     static constexpr const char* name = "NcfStatusManagement";
-    static constexpr auto fields =
-        std::make_tuple(field("response_error", &NcfStatusManagement::response_error),
-                        hidden("fault_state_signals", &NcfStatusManagement::fault_state_signals));
+    static constexpr auto fields = std::make_tuple(
+        field("response_error", &NcfStatusManagement::response_error),
+        hidden("fault_state_signals", &NcfStatusManagement::fault_state_signals));
 };
 
 template <>
 struct Description<NcfNodeDef> {
     static constexpr const char* name = "NcfNodeDef";
     static constexpr auto fields = std::make_tuple(
-        field("name", &NcfNodeDef::name), hidden("general", &NcfNodeDef::general),
-        hidden("diagnostic", &NcfNodeDef::diagnostic), hidden("frames", &NcfNodeDef::frames),
-        hidden("encodings", &NcfNodeDef::encodings), hidden("status", &NcfNodeDef::status),
+        field("name", &NcfNodeDef::name),
+        hidden("general", &NcfNodeDef::general),
+        hidden("diagnostic", &NcfNodeDef::diagnostic),
+        hidden("frames", &NcfNodeDef::frames),
+        hidden("encodings", &NcfNodeDef::encodings),
+        hidden("status", &NcfNodeDef::status),
         hidden("free_text", &NcfNodeDef::free_text));
 };
 
@@ -167,12 +192,14 @@ struct Description<NcfNodeDef> {
 template <>
 struct Description<NcfFile> {
     static constexpr const char* name = "NcfFile";
-    static constexpr auto fields =
-        std::make_tuple(field("filename", &NcfFile::filename),
-                        field("language_version", &NcfFile::language_version), field("nodes", &NcfFile::nodes));
+    static constexpr auto fields = std::make_tuple(
+        field("filename", &NcfFile::filename),
+        field("language_version", &NcfFile::language_version),
+        field("nodes", &NcfFile::nodes));
 };
 
 }  // namespace common::python
+// clang-format on
 
 namespace {
 
