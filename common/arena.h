@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string_view>
 #include <type_traits>
@@ -76,32 +77,54 @@ public:
     static void give(void* block, std::size_t bytes);
 };
 
-// A std::allocator that takes its large arrays from the BlockPool: for the
-// vectors a parse gathers its longest lists in, which die with the parse.
+// A list that grows while a parse reads it, in one BlockPool block, for the
+// longest lists of a parse (the messages of a DBC file, the nodes of an NCF
+// file). The parse's arena takes a long one over whole when the list is
+// complete, so it is never copied and never held twice; a short one is
+// copied and its block kept for the next list.
 template <class T>
-struct PoolAllocator {
-    using value_type = T;
-    PoolAllocator() = default;
-    template <class U>
-    PoolAllocator(const PoolAllocator<U>&) {}
+class Gathering {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
+                  "a gathering keeps plain values only");
 
-    T* allocate(std::size_t n) {
-        const std::size_t bytes = n * sizeof(T);
-        return static_cast<T*>(bytes < BlockPool::kSmallestBlock ? ::operator new(bytes) : BlockPool::take(bytes));
+public:
+    Gathering() = default;
+    ~Gathering() { release(); }
+    Gathering(const Gathering&) = delete;
+    Gathering& operator=(const Gathering&) = delete;
+
+    void push_back(const T& item) {
+        if (size_ == capacity_) grow();
+        new (data_ + size_) T(item);
+        ++size_;
     }
-    void deallocate(T* p, std::size_t n) {
-        const std::size_t bytes = n * sizeof(T);
-        if (bytes < BlockPool::kSmallestBlock)
-            ::operator delete(p);
-        else
-            BlockPool::give(p, bytes);
+    T* begin() { return data_; }
+    T* end() { return data_ + size_; }
+    std::size_t size() const { return size_; }
+    // Empties the list, keeping its block.
+    void clear() { size_ = 0; }
+
+private:
+    friend class Arena;
+
+    void grow() {
+        const std::size_t capacity = capacity_ ? 2 * capacity_ : (BlockPool::kSmallestBlock + sizeof(T) - 1) / sizeof(T);
+        T* data = static_cast<T*>(BlockPool::take(capacity * sizeof(T)));
+        if (size_) std::memcpy(static_cast<void*>(data), data_, size_ * sizeof(T));
+        release();
+        data_ = data;
+        capacity_ = capacity;
     }
-    friend bool operator==(const PoolAllocator&, const PoolAllocator&) { return true; }
-    friend bool operator!=(const PoolAllocator&, const PoolAllocator&) { return false; }
+    void release() {
+        if (data_) BlockPool::give(data_, capacity_ * sizeof(T));
+        data_ = nullptr;
+        capacity_ = 0;
+    }
+
+    T* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
 };
-
-template <class T>
-using PooledVector = std::vector<T, PoolAllocator<T>>;
 
 // Memory of one parse, given back all at once. Arrays are copied in at their
 // exact size, one after the other in large blocks, so a list costs neither an
@@ -124,14 +147,21 @@ public:
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
 
-    template <class T, class Allocator>
-    List<T> copy(const std::vector<T, Allocator>& items) {
-        static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
-                      "an arena keeps plain values only");
-        if (items.empty()) return {};
-        void* place = allocate(sizeof(T) * items.size(), alignof(T));
-        std::memcpy(place, items.data(), sizeof(T) * items.size());
-        return List<T>(static_cast<const T*>(place), items.size());
+    template <class T>
+    List<T> copy(const std::vector<T>& items) {
+        return copy(items.data(), items.size());
+    }
+
+    // A complete gathered list: taken over whole when it fills at least half
+    // a block of the pool, so that its spare room costs little, and copied
+    // otherwise. The gathering is left empty.
+    template <class T>
+    List<T> take(Gathering<T>& gathered) {
+        const List<T> out = gathered.size_ * sizeof(T) * 2 >= BlockPool::kSmallestBlock
+                                ? adopt(gathered)
+                                : copy(gathered.data_, gathered.size_);
+        gathered.clear();
+        return out;
     }
 
     std::string_view copy(std::string_view text) {
@@ -154,6 +184,23 @@ private:
     };
 
     void* allocate(std::size_t bytes, std::size_t alignment);
+    template <class T>
+    List<T> copy(const T* items, std::size_t count) {
+        static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
+                      "an arena keeps plain values only");
+        if (count == 0) return {};
+        void* place = allocate(sizeof(T) * count, alignof(T));
+        std::memcpy(place, items, sizeof(T) * count);
+        return List<T>(static_cast<const T*>(place), count);
+    }
+    template <class T>
+    List<T> adopt(Gathering<T>& gathered) {
+        blocks_.push_back({gathered.data_, gathered.capacity_ * sizeof(T)});
+        const List<T> out(gathered.data_, gathered.size_);
+        gathered.data_ = nullptr;
+        gathered.size_ = gathered.capacity_ = 0;
+        return out;
+    }
     void release();
 
     std::vector<Block> blocks_;

@@ -58,11 +58,15 @@ protected:
     // arena at exactly their length: no allocation per list and no spare
     // capacity in the records. `gathered` is left empty, its capacity kept
     // for the next list.
-    template <class T, class Allocator>
-    List<T> exact(std::vector<T, Allocator>& gathered) {
+    template <class T>
+    List<T> exact(std::vector<T>& gathered) {
         const List<T> out = arena_.copy(gathered);
         gathered.clear();
         return out;
+    }
+    template <class T>
+    List<T> exact(Gathering<T>& gathered) {
+        return arena_.take(gathered);
     }
     // Hands the text and the arena over to the result of parse(), which then
     // owns everything its records view; the next parse starts a new arena.

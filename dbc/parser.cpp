@@ -58,31 +58,24 @@ DbcFile DbcParser::parse() {
     return finish(file);
 }
 
-// Each list is copied and its vector freed before the next, so the peak holds
-// one gathered list beside the records.
 DbcFile DbcParser::finish(Draft& draft) {
-    const auto take = [this](auto& gathered) {
-        auto list = exact(gathered);
-        gathered = {};
-        return list;
-    };
     DbcFile file;
     file.filename = arena_.copy(reporter_.filename());
     file.version = draft.version;
-    file.new_symbols = take(draft.new_symbols);
+    file.new_symbols = exact(draft.new_symbols);
     file.baudrate = draft.baudrate;
     file.btr1 = draft.btr1;
     file.btr2 = draft.btr2;
-    file.nodes = take(draft.nodes);
-    file.value_tables = take(draft.value_tables);
-    file.messages = take(draft.messages);
-    file.comments = take(draft.comments);
-    file.attribute_definitions = take(draft.attribute_definitions);
-    file.attribute_values = take(draft.attribute_values);
-    file.environment_variables = take(draft.environment_variables);
-    file.signal_groups = take(draft.signal_groups);
-    file.signal_extended_value_types = take(draft.signal_extended_value_types);
-    file.message_transmitters = take(draft.message_transmitters);
+    file.nodes = exact(draft.nodes);
+    file.value_tables = exact(draft.value_tables);
+    file.messages = exact(draft.messages);
+    file.comments = exact(draft.comments);
+    file.attribute_definitions = exact(draft.attribute_definitions);
+    file.attribute_values = exact(draft.attribute_values);
+    file.environment_variables = exact(draft.environment_variables);
+    file.signal_groups = exact(draft.signal_groups);
+    file.signal_extended_value_types = exact(draft.signal_extended_value_types);
+    file.message_transmitters = exact(draft.message_transmitters);
     finishRoot(file);
     return file;
 }

@@ -36,24 +36,23 @@ public:
 
 private:
     // The file while it is read: its scalar fields, and its lists growing
-    // until parse() copies them into the result at their exact length. The
-    // record lists can be long, so their memory comes from the BlockPool.
+    // until parse() hands them to the result.
     struct Draft {
         std::string_view version;
-        common::PooledVector<std::string_view> new_symbols;
+        common::Gathering<std::string_view> new_symbols;
         std::uint32_t baudrate = 0;
         std::int32_t btr1 = 0;
         std::int32_t btr2 = 0;
-        common::PooledVector<std::string_view> nodes;
-        common::PooledVector<ValueTable> value_tables;
-        common::PooledVector<Message> messages;
-        common::PooledVector<Comment> comments;
-        common::PooledVector<AttributeDefinition> attribute_definitions;
-        common::PooledVector<AttributeValue> attribute_values;
-        common::PooledVector<EnvironmentVariable> environment_variables;
-        common::PooledVector<SignalGroup> signal_groups;
-        common::PooledVector<SignalExtendedValueType> signal_extended_value_types;
-        common::PooledVector<MessageTransmitter> message_transmitters;
+        common::Gathering<std::string_view> nodes;
+        common::Gathering<ValueTable> value_tables;
+        common::Gathering<Message> messages;
+        common::Gathering<Comment> comments;
+        common::Gathering<AttributeDefinition> attribute_definitions;
+        common::Gathering<AttributeValue> attribute_values;
+        common::Gathering<EnvironmentVariable> environment_variables;
+        common::Gathering<SignalGroup> signal_groups;
+        common::Gathering<SignalExtendedValueType> signal_extended_value_types;
+        common::Gathering<MessageTransmitter> message_transmitters;
     };
     DbcFile finish(Draft& draft);
 

@@ -88,7 +88,7 @@ private:
     NcfStatusManagement status_management();
 
     // Lists gathered for exact(), one per nesting level and kind.
-    common::PooledVector<NcfNodeDef> nodes_;  // long: from the BlockPool
+    common::Gathering<NcfNodeDef> nodes_;
     std::vector<NcfSingleFrame> frames_;
     std::vector<NcfSignalDef> signals_;
     std::vector<NcfEncodingEntry> encodings_;

@@ -112,5 +112,25 @@ TEST(Arena, CopiesListsAtTheirExactLengthAndKeepsThemWhereTheyAre) {
     EXPECT_THROW(bigList.at(big.size()), std::out_of_range);
 }
 
+TEST(Arena, TakesALongGatheredListOverAndCopiesAShortOne) {
+    Arena arena;
+    Gathering<std::int64_t> gathered;
+    for (std::int64_t n = 0; n < 100000; ++n) gathered.push_back(n);
+    const std::int64_t* const first = &*gathered.begin();
+    const List<std::int64_t> longList = arena.take(gathered);
+    if (!kEachAllocationAlone) {
+        EXPECT_EQ(longList.begin(), first);  // not copied
+    }
+    EXPECT_EQ(gathered.size(), 0u);
+    gathered.push_back(7);
+    const List<std::int64_t> shortList = arena.take(gathered);
+    gathered.push_back(8);
+    EXPECT_EQ(shortList, std::vector<std::int64_t>{7});
+    ASSERT_EQ(longList.size(), 100000u);
+    for (std::int64_t n = 0; n < 100000; ++n) {
+        ASSERT_EQ(longList[n], n);
+    }
+}
+
 }  // namespace
 }  // namespace common
