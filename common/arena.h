@@ -60,16 +60,17 @@ bool operator==(const List<T>& list, const std::vector<U>& items) {
 // on a small virtual machine: more than parsing the page of text), and
 // malloc gives a large block freed at the end of a parse back to the system,
 // so each parse would fault its pages in again. Blocks given back here are
-// kept, up to kKeptBytes in all (about what a parse of a 50 MB file takes;
-// malloc kept more of the small blocks the records were made of before), and
-// handed out again with their pages in place. Sizes are rounded up to a power
+// kept, up to kKeptBytes in all (about what a parse of a 50 MB file named to
+// the parser takes, its text included; malloc kept more than that of the
+// small blocks the records were made of before), and handed out again with
+// their pages in place. Sizes are rounded up to a power
 // of two from kSmallestBlock on; only touched pages take memory, so the
 // rounding costs address space, not memory. Thread-safe. Under
 // AddressSanitizer it keeps nothing and rounds nothing.
 class BlockPool {
 public:
     static constexpr std::size_t kSmallestBlock = std::size_t{1} << 16;
-    static constexpr std::size_t kKeptBytes = kEachAllocationAlone ? 0 : std::size_t{128} << 20;
+    static constexpr std::size_t kKeptBytes = kEachAllocationAlone ? 0 : std::size_t{256} << 20;
 
     // A block of at least `bytes`, aligned for every fundamental type.
     static void* take(std::size_t bytes);
