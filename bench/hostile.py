@@ -21,7 +21,6 @@ from __future__ import annotations
 import argparse
 import json
 import os
-import subprocess
 import sys
 import tempfile
 import time
@@ -30,6 +29,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import generate  # noqa: E402
+import run  # noqa: E402
 from run import peak_bytes, start_peak, table  # noqa: E402
 
 MB = generate.MB
@@ -83,11 +83,7 @@ def worker_text(kind: str, path: str) -> dict:
 
 
 def run_worker(job: dict) -> dict:
-    proc = subprocess.run([sys.executable, os.path.abspath(__file__), "--worker", json.dumps(job)],
-                          capture_output=True, text=True)
-    if proc.returncode != 0:
-        raise RuntimeError(f"worker failed:\n{proc.stderr[-3000:]}")
-    return json.loads(proc.stdout.strip().splitlines()[-1])
+    return run.run_worker(job, __file__)
 
 
 def milliseconds(seconds: float) -> str:

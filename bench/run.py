@@ -290,8 +290,9 @@ def worker(job: dict) -> dict:
     raise ValueError(op)
 
 
-def run_worker(job: dict) -> dict:
-    proc = subprocess.run([sys.executable, os.path.abspath(__file__), "--worker", json.dumps(job)],
+def run_worker(job: dict, script: str = __file__) -> dict:
+    """Runs `script --worker JOB` in a fresh interpreter and returns the JSON it printed last."""
+    proc = subprocess.run([sys.executable, os.path.abspath(script), "--worker", json.dumps(job)],
                           capture_output=True, text=True)
     if proc.returncode != 0:
         raise RuntimeError(f"worker {job.get('op')} failed:\n{proc.stderr[-3000:]}")
