@@ -6,13 +6,14 @@
 # and test files, generated files and a few thousand mutated and random inputs.
 #   tools/differential/run.sh BASE_COMMIT [COUNT]
 # Each side is built with its own tools/differential/dump.cpp, so BASE_COMMIT
-# must have one. Works in $TMPDIR/differential; prints the first difference.
+# must have one. Works in $BUILD_DIR-differential (one folder per work tree, so
+# two trees can be checked at once); prints the first difference.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
 
 base=${1:?usage: run.sh BASE_COMMIT [COUNT]}
 count=${2:-2000}
-work=$TMP_DIR/differential
+work=$BUILD_DIR-differential
 mkdir -p "$work"
 
 # Builds the reader libraries of the tree $1 in $2 and links the dump tool.
