@@ -2,9 +2,17 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,11 +31,56 @@ Text::Text(std::string content) {
 
 namespace {
 
+// What the text needs of the system: open a file by name for reading, its
+// kind and size, reads and the close. On Windows a narrow name would be read
+// in the ANSI code page, so the UTF-8 name is opened as a wide one; elsewhere
+// the name's bytes are the name.
+#ifdef _WIN32
+int openForReading(const std::string& name) {
+    const int length = static_cast<int>(std::min<std::size_t>(name.size(), INT_MAX));
+    const int wideLength = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), length, nullptr, 0);
+    if (wideLength <= 0) return -1;
+    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), length, wide.data(), wideLength);
+    return ::_wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+bool fileKind(int fd, bool& directory, bool& regular, std::size_t& size) {
+    struct _stat64 info {};
+    if (::_fstat64(fd, &info) != 0) return false;
+    directory = (info.st_mode & _S_IFMT) == _S_IFDIR;
+    regular = (info.st_mode & _S_IFMT) == _S_IFREG;
+    size = static_cast<std::size_t>(info.st_size);
+    return true;
+}
+
+long long readSome(int fd, char* out, std::size_t size) {
+    return ::_read(fd, out, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
+}
+
+void closeFile(int fd) { ::_close(fd); }
+#else
+int openForReading(const std::string& name) { return ::open(name.c_str(), O_RDONLY | O_CLOEXEC); }
+
+bool fileKind(int fd, bool& directory, bool& regular, std::size_t& size) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return false;
+    directory = S_ISDIR(info.st_mode);
+    regular = S_ISREG(info.st_mode);
+    size = static_cast<std::size_t>(info.st_size);
+    return true;
+}
+
+long long readSome(int fd, char* out, std::size_t size) { return ::read(fd, out, size); }
+
+void closeFile(int fd) { ::close(fd); }
+#endif
+
 class Descriptor {
 public:
     explicit Descriptor(int fd) : fd_(fd) {}
     ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0) closeFile(fd_);
     }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
@@ -41,7 +94,7 @@ private:
 bool readUpTo(int fd, char* out, std::size_t size, std::size_t& got) {
     got = 0;
     while (got < size) {
-        const ssize_t n = ::read(fd, out + got, size - got);
+        const long long n = readSome(fd, out + got, size - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) break;
@@ -73,14 +126,16 @@ Text loadText(const std::string& filename, Text content) {
     // open would stop at a NUL byte and open the file named by what comes
     // before it; a name holding one names no file.
     if (filename.find('\0') != std::string::npos) throw fail();
-    const Descriptor file(::open(filename.c_str(), O_RDONLY | O_CLOEXEC));
+    const Descriptor file(openForReading(filename));
     if (file.get() < 0) throw fail();
 
     // A directory opens but cannot be read, and must not pass for an empty
     // file.
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)) throw fail();
-    const std::size_t size = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
+    bool directory = false;
+    bool regular = false;
+    std::size_t size = 0;
+    if (!fileKind(file.get(), directory, regular, size) || directory) throw fail();
+    if (!regular) size = 0;
     if (size > 0) {
         // One read into the buffer the text keeps: no zero fill, no copy. The
         // buffer comes from the BlockPool, whose pages are mostly in place.

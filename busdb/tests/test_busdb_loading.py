@@ -72,6 +72,19 @@ def test_paths_of_every_kind(kind: Any) -> None:
     assert isinstance(busdb.load_file(kind(str(BODY_NODE_NCF))), busdb.NodeCapabilityFile)
 
 
+@pytest.mark.parametrize("kind", [str, os.fsencode, Path])
+def test_names_beyond_ascii(tmp_path: Path, kind: Any) -> None:
+    folder = tmp_path / "Jürgen"
+    folder.mkdir()
+    for source in (VEHICLE_DBC, BODY_NODE_NCF):
+        path = folder / ("Größe" + source.suffix)
+        data = source.read_bytes() + b"\n}"
+        path.write_bytes(data)
+        loaded = busdb.load_file(kind(str(path)))
+        assert loaded.diagnostics[0].file == str(path)
+        assert repr(loaded) == repr(busdb.load_string(data, format=source.suffix[1:], filename=str(path)))
+
+
 @pytest.mark.parametrize(
     ("name", "text", "kind"),
     [
@@ -94,7 +107,10 @@ def test_read_errors_are_those_of_open(tmp_path: Path) -> None:
     with pytest.raises(FileNotFoundError) as raised:
         busdb.load_file(missing)
     assert raised.value.errno == errno.ENOENT and raised.value.filename == str(missing)
-    with pytest.raises(IsADirectoryError) as directory:
+    # IsADirectoryError on POSIX systems, PermissionError on Windows.
+    with pytest.raises(OSError) as by_open:
+        open(tmp_path, "rb")
+    with pytest.raises(type(by_open.value)) as directory:
         busdb.load_file(tmp_path)
     assert directory.value.filename == str(tmp_path)
 

@@ -13,6 +13,7 @@
 
 #include "common/arena.h"
 #include "common/diagnostic.h"
+#include "common/tests/files.h"
 
 namespace common {
 namespace {
@@ -68,8 +69,39 @@ TEST(LoadText, UnreadableFileThrows) {
     }
 }
 
+// The name as given is the name of the file, in UTF-8 on Windows too, and the
+// message names it as given.
+TEST(LoadText, OpensNamesBeyondAscii) {
+    const std::string path = test::nonAsciiPath(".dbc");
+    test::writeFile(path, "BU_: A\n");
+    EXPECT_EQ(loadText(path, "").bytes(), "BU_: A\n");
+    test::removeFile(path);
+    try {
+        loadText(path, "");
+        ADD_FAILURE() << "no exception";
+    } catch (const OpenError& error) {
+        EXPECT_EQ(error.message(), "Cannot open file " + path);
+    }
+}
+
+// Bytes that are not UTF-8 name a file on POSIX systems, and nothing on
+// Windows, whose names are Unicode.
+TEST(LoadText, NameThatIsNotUtf8) {
+    const std::string path = ::testing::TempDir() + "latin1-\xE4.dbc";
+#ifdef _WIN32
+    EXPECT_THROW(loadText(path, ""), OpenError);
+#else
+    test::writeFile(path, "x");
+    EXPECT_EQ(loadText(path, "").bytes(), "x");
+    test::removeFile(path);
+#endif
+}
+
 // A file whose size the system does not tell is read to its end all the same.
 TEST(LoadText, ReadsAFileOfUnknownSize) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no /proc";
+#endif
     const Text text = loadText("/proc/self/status", "");
     EXPECT_NE(text.bytes().find("VmRSS"), std::string_view::npos);
     EXPECT_EQ(text.bytes().data()[text.bytes().size()], '\0');
@@ -86,7 +118,10 @@ TEST(Text, LentBytesLiveWithTheOwnerAndTellWhatTheyHold) {
         EXPECT_FALSE(*released);
         EXPECT_TRUE(copy.holds(copy.bytes().substr(1, 2)));
         EXPECT_TRUE(copy.holds(copy.bytes().substr(3)));
-        EXPECT_FALSE(copy.holds("abc"));
+        // Equal bytes elsewhere (not a literal: a compiler may place an equal
+        // literal at the constant array's address).
+        const std::string elsewhere = "abc";
+        EXPECT_FALSE(copy.holds(elsewhere));
     }
     EXPECT_TRUE(*released);
 }

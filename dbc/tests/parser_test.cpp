@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/tests/files.h"
 #include "dbc/tests/dump.h"
 
 namespace dbc {
@@ -110,6 +111,20 @@ TEST(DbcParser, FixtureGivenAsTextParsesTheSame) {
     const DbcFile text = fromText.parse();
     EXPECT_EQ(text.filename, "other.dbc");
     EXPECT_EQ(test::describe(text), test::describe(fromFile.parse()));
+}
+
+// A UTF-8 name beyond ASCII opens on every system and names the diagnostics.
+TEST(DbcParser, ReadsAFileNamedBeyondAscii) {
+    const std::string path = common::test::nonAsciiPath(".dbc");
+    common::test::writeFile(path, readFile(kFixture) + "BO_");
+    DbcParser fromFile(path, "");
+    const DbcFile file = fromFile.parse();
+    common::test::removeFile(path);
+    DbcParser fromText(path, readFile(kFixture) + "BO_");
+    EXPECT_EQ(file.filename, path);
+    EXPECT_EQ(test::describe(file), test::describe(fromText.parse()));
+    ASSERT_FALSE(fromFile.get_diagnostics().empty());
+    EXPECT_EQ(fromFile.get_diagnostics()[0].file.str(), path);
 }
 
 TEST(DbcParser, MissingFileThrows) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/diagnostic.h"
+#include "common/tests/files.h"
 #include "ncf/tests/helpers.h"
 
 namespace ncf {
@@ -41,6 +42,20 @@ private:
     std::ostringstream out_;
     std::streambuf* old_;
 };
+
+// A UTF-8 name beyond ASCII opens on every system and names the diagnostics.
+TEST(NcfParser, ReadsAFileNamedBeyondAscii) {
+    const std::string path = common::test::nonAsciiPath(".ncf");
+    common::test::writeFile(path, fixtureText() + "node x");
+    NcfParser parser(path, "");
+    const NcfFile file = parser.parse();
+    common::test::removeFile(path);
+    EXPECT_EQ(file.filename, path);
+    ASSERT_EQ(file.nodes.size(), 3u);  // the fixture's two and the unfinished one
+    EXPECT_EQ(file.nodes[1].name, "ClimateSlave");
+    ASSERT_FALSE(parser.get_diagnostics().empty());
+    EXPECT_EQ(parser.get_diagnostics()[0].file.str(), path);
+}
 
 TEST(NcfParser, ReadsTheFixture) {
     NcfParser parser(kFixture, "");
