@@ -43,24 +43,33 @@ struct Field {
     std::uint64_t sign_bit = 0;  // 1 << (length - 1) for signed signals, else 0
 };
 
+// Whether the machine keeps the most significant byte first. GCC and Clang
+// say so; MSVC builds only for little-endian machines.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+inline constexpr bool kBigEndianMachine = true;
+#else
+inline constexpr bool kBigEndianMachine = false;
+#endif
+
+// Reverses the bytes; compilers turn it into one byte-swap instruction.
+inline std::uint64_t byteSwap64(std::uint64_t w) {
+    w = ((w & 0x00FF00FF00FF00FFull) << 8) | ((w >> 8) & 0x00FF00FF00FF00FFull);
+    w = ((w & 0x0000FFFF0000FFFFull) << 16) | ((w >> 16) & 0x0000FFFF0000FFFFull);
+    return (w << 32) | (w >> 32);
+}
+
 // Eight bytes as a number, least / most significant byte first; memcpy
 // compiles to one unaligned load.
 inline std::uint64_t loadLittle64(const std::uint8_t* p) {
     std::uint64_t w;
     std::memcpy(&w, p, sizeof w);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    w = __builtin_bswap64(w);
-#endif
-    return w;
+    return kBigEndianMachine ? byteSwap64(w) : w;
 }
 
 inline std::uint64_t loadBig64(const std::uint8_t* p) {
     std::uint64_t w;
     std::memcpy(&w, p, sizeof w);
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    w = __builtin_bswap64(w);
-#endif
-    return w;
+    return kBigEndianMachine ? w : byteSwap64(w);
 }
 
 // Raw bits of a field, from a frame readable up to the field's window.

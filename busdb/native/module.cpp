@@ -7,6 +7,7 @@
 #include <pybind11/stl.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -38,6 +39,16 @@ PyObject* encode_error = nullptr;
 }
 
 std::string reprOf(py::handle h) { return py::repr(h).cast<std::string>(); }
+
+// x - y into `out`; false, leaving `out` alone, where the difference does not
+// fit in 64 bits.
+bool subtractExactly(std::int64_t x, std::int64_t y, std::int64_t& out) {
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    if ((y > 0 && x < kMin + y) || (y < 0 && x > kMax + y)) return false;
+    out = x - y;
+    return true;
+}
 
 // What a signal's Python results are made of.
 struct SignalInfo {
@@ -373,7 +384,7 @@ private:
         if (x == -1 && PyErr_Occurred()) throw py::error_already_set();
         if (strict && check_raw) checkRawRange(i, PyLong_AsDouble(value.ptr()), value);
         std::int64_t raw = 0;
-        if (overflow == 0 && !__builtin_sub_overflow(static_cast<std::int64_t>(x), offset, &raw))
+        if (overflow == 0 && subtractExactly(static_cast<std::int64_t>(x), offset, raw))
             return fitInteger(i, raw, value, strict);
         if (overflow > 0 && offset == 0 && spec.kind == ValueKind::Unsigned && spec.length == 64) {
             const unsigned long long u = PyLong_AsUnsignedLongLong(value.ptr());
