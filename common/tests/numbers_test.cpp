@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace common {
 namespace {
@@ -114,6 +116,35 @@ TEST(Numbers, WrapAroundAndLimits) {
     EXPECT_EQ(d, 100000.0);
     EXPECT_FALSE(parseDouble("1e309", d));
     EXPECT_FALSE(parseDouble("4e-320", d));  // subnormal: an underflow, as for strtod
+}
+
+// A host program may set a locale whose decimal mark is a comma (Python's
+// locale.setlocale does so for the whole process); the files' numbers keep
+// their point.
+TEST(Numbers, DoNotFollowTheProcessLocale) {
+    const auto convertAll = [] {
+        std::vector<double> values;
+        for (const char* text : kTexts) {
+            double value = -1.0;
+            values.push_back(parseDouble(text, value) ? value : -1.0);
+        }
+        return values;
+    };
+    const std::vector<double> inC = convertAll();
+    bool comma = false;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "German_Germany.1252"}) {
+        if (std::setlocale(LC_ALL, name) != nullptr && *std::localeconv()->decimal_point == ',') {
+            comma = true;
+            break;
+        }
+    }
+    if (!comma) {
+        std::setlocale(LC_ALL, "C");
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    }
+    const std::vector<double> inCommaLocale = convertAll();
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(inCommaLocale, inC);
 }
 
 TEST(Numbers, NeedNoTerminatingNul) {

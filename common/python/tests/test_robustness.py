@@ -174,6 +174,7 @@ def test_large_hostile_inputs_return(module, content):
     assert isinstance(diagnostics, list)
 
 
+@pytest.mark.skipif(not os.path.exists("/proc/self/status"), reason="no /proc")
 def test_file_of_unknown_size_is_read_whole():
     # /proc files report size 0 but have content.
     parser = tamsil.DbcParser("/proc/self/status")
