@@ -4,7 +4,7 @@ import errno
 import os
 import pickle
 from pathlib import Path
-from typing import Any
+from typing import Any, Literal
 
 import pytest
 
@@ -76,13 +76,14 @@ def test_paths_of_every_kind(kind: Any) -> None:
 def test_names_beyond_ascii(tmp_path: Path, kind: Any) -> None:
     folder = tmp_path / "Jürgen"
     folder.mkdir()
-    for source in (VEHICLE_DBC, BODY_NODE_NCF):
-        path = folder / ("Größe" + source.suffix)
+    sources: list[tuple[Path, Literal["dbc", "ncf"]]] = [(VEHICLE_DBC, "dbc"), (BODY_NODE_NCF, "ncf")]
+    for source, format in sources:
+        path = folder / ("Größe." + format)
         data = source.read_bytes() + b"\n}"
         path.write_bytes(data)
         loaded = busdb.load_file(kind(str(path)))
         assert loaded.diagnostics[0].file == str(path)
-        assert repr(loaded) == repr(busdb.load_string(data, format=source.suffix[1:], filename=str(path)))
+        assert repr(loaded) == repr(busdb.load_string(data, format=format, filename=str(path)))
 
 
 @pytest.mark.parametrize(
