@@ -12,20 +12,21 @@
 
 TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 SHARED=$(dirname "$TOP")/shared
-SID_ROOT=/opt/tamsil-ferrow/sid
+SID_ROOT=${TF_SID_ROOT:-/opt/tamsil-ferrow/sid}
 BUILD_DIR=${TF_BUILD_DIR:-$TOP/build}
 TMP_DIR=${TMPDIR:-/tmp}
 # Parallel build and test jobs: the machine's core count unless TF_JOBS says otherwise.
 JOBS=${TF_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-# Packages the sid root needs; the first lines are what the build and the tests
-# need, then the other platforms' builds (Windows through mingw-w64 and wine,
-# clang with libc++) and a locale with a decimal comma, then what serves
-# fuzzing, leak checks, stub checks and the peer benchmarks.
-SID_PACKAGES="python3 python3-dev python3-venv python3-pip pybind11-dev python3-pybind11 \
+# Packages the sid root needs. debootstrap makes the root with the first set:
+# what the build and the tests need, then what serves fuzzing, leak checks,
+# stub checks and the peer benchmarks. apt adds the second, whose
+# dependencies need its resolver: the other platforms' builds (Windows through
+# mingw-w64 and wine, clang with libc++) and a locale with a decimal comma.
+SID_BOOTSTRAP_PACKAGES="python3 python3-dev python3-venv python3-pip pybind11-dev python3-pybind11 \
 python3-pytest python3-hypothesis python3-scikit-build-core g++ cmake ninja-build googletest libgtest-dev \
-g++-mingw-w64-x86-64-posix wine64 libc++-dev libc++abi-dev locales \
 clang libclang-rt-dev valgrind python3-mypy python3-cantools python3-canmatrix python3-numpy"
+SID_PACKAGES="$SID_BOOTSTRAP_PACKAGES g++-mingw-w64-x86-64-posix wine64 libc++-dev libc++abi-dev locales"
 # The locale of the test of number conversions under a decimal comma.
 COMMA_LOCALE=de_DE.UTF-8
 
