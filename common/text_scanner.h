@@ -269,8 +269,9 @@ protected:
     // escapes kept raw (a backslash and the byte after it are both kept, and
     // a quote there does not end the string). A string still open at the end
     // of the input is reported at its opening quote and takes the rest of
-    // the input.
-    void cutString(const char* quote, Token& token) {
+    // the input. Out of line: it calls memchr and next() should make no call
+    // that returns to it.
+    [[gnu::noinline]] void cutString(const char* quote, Token& token) {
         token.type = Kind::StringLiteral;
         token.line = line_;
         token.column = columnOf(quote);

@@ -20,10 +20,22 @@ constexpr common::KeywordTable<TokenType> kKeywords(kSpellings, TokenType::VERSI
 
 // Strings keep their bytes as they are, escapes included; numbers are decimal
 // only, so "0x1F" is the integer 0 and the word x1F.
+//
+// next() makes no call that returns to it: the blank skip and the rare cuts
+// end in calls of their own, so the common tokens are cut without saving a
+// register.
 void DbcLexer::next(Token& token) {
     const char* p = cursor_;
-    p += *p == ' ';  // most tokens stand one space apart: that space costs no branch
-    if (common::startOf(*p) == Start::Blank) p = skipBlanksAndComments(p);
+    // Most tokens stand one space apart. A branch, not an addition of the
+    // comparison: the next token's start then waits for no load.
+    if (*p == ' ') ++p;
+    if (common::startOf(*p) == Start::Blank) return nextAfterBlank(p, token);
+    cut(p, token);
+}
+
+void DbcLexer::nextAfterBlank(const char* p, Token& token) { cut(skipBlanksAndComments(p), token); }
+
+void DbcLexer::cut(const char* p, Token& token) {
     switch (common::startOf(*p)) {
         case Start::Letter:
             return cutWord(p, kKeywords, token);

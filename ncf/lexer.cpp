@@ -45,10 +45,22 @@ NcfLexer::NcfLexer(const std::string& filename, common::Text content) : TextScan
 }
 
 // Strings are re-encoded; a number that starts with 0x or 0X is hexadecimal.
+//
+// next() makes no call that returns to it: the blank skip and the rare cuts
+// end in calls of their own, so the common tokens are cut without saving a
+// register.
 void NcfLexer::next(Token& token) {
     const char* p = cursor_;
-    p += *p == ' ';  // most tokens stand one space apart: that space costs no branch
-    if (common::startOf(*p) == Start::Blank) p = skipBlanksAndComments(p);
+    // Most tokens stand one space apart. A branch, not an addition of the
+    // comparison: the next token's start then waits for no load.
+    if (*p == ' ') ++p;
+    if (common::startOf(*p) == Start::Blank) return nextAfterBlank(p, token);
+    cut(p, token);
+}
+
+void NcfLexer::nextAfterBlank(const char* p, Token& token) { cut(skipBlanksAndComments(p), token); }
+
+void NcfLexer::cut(const char* p, Token& token) {
     switch (common::startOf(*p)) {
         case Start::Letter:
             return cutWord(p, kKeywords, token);  // exact and case-sensitive
@@ -58,8 +70,7 @@ void NcfLexer::next(Token& token) {
         case Start::Digit:
             return cutNumber(p, token);
         case Start::Quote:
-            cutString(p, token);
-            return reencode(token);
+            return cutNcfString(p, token);
         case Start::SignOrDot:
             // A sign or a point directly before a digit starts a number;
             // alone, a sign is Plus or Minus and a point is Unknown.
@@ -74,6 +85,11 @@ void NcfLexer::next(Token& token) {
     }
     // Punctuation, or an Unknown token for any other byte.
     makeToken(token, kByteKinds[*p], p, p + 1);
+}
+
+void NcfLexer::cutNcfString(const char* quote, Token& token) {
+    cutString(quote, token);
+    reencode(token);
 }
 
 // "0x" and every hexadecimal digit after it, converted on the way. The prefix
