@@ -35,9 +35,9 @@ enum : unsigned char {
     kNumberByte = 16,  // digits, '.', 'e', 'E': what may go on a number
 };
 
-// What a byte that starts a token makes of it. Blank covers every byte the
-// skip may take, '/' included: a '/' that starts no comment is a token.
-enum class Start : unsigned char { Byte, Blank, Letter, Zero, Digit, Quote, SignOrDot, Nul };
+// What a byte that starts a token makes of it. Blank covers the bytes the
+// skip always takes; a Slash starts a comment, or else is a token.
+enum class Start : unsigned char { Byte, Blank, Slash, Letter, Zero, Digit, Quote, SignOrDot, Nul };
 
 struct ByteTables {
     unsigned char classOf[256] = {};
@@ -62,7 +62,8 @@ struct ByteTables {
         }
         classOf[byteOf(' ')] = kSpace;
         classOf[byteOf('\t')] = kSpace;
-        for (const char c : {' ', '\t', '\n', '\r', '/'}) startOf[byteOf(c)] = Start::Blank;
+        for (const char c : {' ', '\t', '\n', '\r'}) startOf[byteOf(c)] = Start::Blank;
+        startOf[byteOf('/')] = Start::Slash;
         startOf[byteOf('0')] = Start::Zero;
         startOf[byteOf('"')] = Start::Quote;
         startOf[byteOf('+')] = Start::SignOrDot;
@@ -169,6 +170,9 @@ protected:
         }
     }
 
+    // At a '/': whether it starts a comment.
+    static bool startsComment(const char* p) { return p[1] == '/' || p[1] == '*'; }
+
     // The token builder: the token of `kind` from `start` to `stop`, at the
     // position of `start`; the scan goes on at `stop`.
     void makeToken(Token& token, Kind kind, const char* start, const char* stop) {
@@ -204,12 +208,10 @@ protected:
         while (end_ - p >= 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             // Signed compares: a range [low, low + n) is moved to start at -128.
-            const __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20));  // A-Z onto a-z
-            const __m128i letter =
-                _mm_cmplt_epi8(_mm_add_epi8(folded, _mm_set1_epi8(0x80 - 'a')), _mm_set1_epi8(-128 + 26));
-            const __m128i digit =
-                _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(0x80 - '0')), _mm_set1_epi8(-128 + 10));
-            const __m128i underscore = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'));
+            const __m128i folded = _mm_or_si128(bytes, wordMask_.fold);  // A-Z onto a-z
+            const __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(folded, wordMask_.toLetters), wordMask_.letterEnd);
+            const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(bytes, wordMask_.toDigits), wordMask_.digitEnd);
+            const __m128i underscore = _mm_cmpeq_epi8(bytes, wordMask_.underscore);
             const int word = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), underscore));
             if (word != 0xFFFF) return p + __builtin_ctz(static_cast<unsigned>(~word));
             p += 16;
@@ -310,6 +312,21 @@ protected:
     ScannedNumber number_;
 
 private:
+#if defined(__SSE2__)
+    // The constants of wordEnd(). Members, so that they are loaded where
+    // they are needed: the compiler would otherwise build all six in
+    // registers on every word.
+    struct WordMask {
+        __m128i fold = _mm_set1_epi8(0x20);
+        __m128i toLetters = _mm_set1_epi8(static_cast<char>(0x80 - 'a'));
+        __m128i letterEnd = _mm_set1_epi8(-128 + 26);
+        __m128i toDigits = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
+        __m128i digitEnd = _mm_set1_epi8(-128 + 10);
+        __m128i underscore = _mm_set1_epi8('_');
+    };
+    WordMask wordMask_;
+#endif
+
     // Up to the line feed, which the caller counts.
     [[gnu::noinline]] const char* skipLineComment(const char* p) {
         const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end_ - p));

@@ -29,14 +29,12 @@ void DbcLexer::next(Token& token) {
     // Most tokens stand one space apart. A branch, not an addition of the
     // comparison: the next token's start then waits for no load.
     if (*p == ' ') ++p;
-    if (common::startOf(*p) == Start::Blank) return nextAfterBlank(p, token);
-    cut(p, token);
-}
-
-void DbcLexer::nextAfterBlank(const char* p, Token& token) { cut(skipBlanksAndComments(p), token); }
-
-void DbcLexer::cut(const char* p, Token& token) {
     switch (common::startOf(*p)) {
+        case Start::Blank:
+            return nextAfterBlank(p, token);
+        case Start::Slash:
+            if (startsComment(p)) return nextAfterBlank(p, token);
+            break;
         case Start::Letter:
             return cutWord(p, kKeywords, token);
         case Start::Zero:
@@ -52,13 +50,18 @@ void DbcLexer::cut(const char* p, Token& token) {
         case Start::Nul:
             if (p == end_) return cutEndOfFile(p, token);
             break;
-        case Start::Blank:  // a '/' that starts no comment
         case Start::Byte:
             break;
     }
-    // Punctuation, or an Unknown token for any other byte: '=', '{', a lone
-    // '/', a byte of a multi-byte character, ...
+    // Punctuation, or an Unknown token for any other byte: '=', '{', a '/'
+    // that starts no comment, a byte of a multi-byte character, ...
     makeToken(token, kByteKinds[*p], p, p + 1);
+}
+
+// Blanks and comments up to the next token, then next() again from there.
+void DbcLexer::nextAfterBlank(const char* p, Token& token) {
+    cursor_ = skipBlanksAndComments(p);
+    next(token);
 }
 
 }  // namespace dbc

@@ -58,7 +58,6 @@ public:
 
 private:
     [[gnu::noinline]] void nextAfterBlank(const char* p, Token& token);
-    inline void cut(const char* p, Token& token);
 };
 
 }  // namespace dbc

@@ -54,14 +54,12 @@ void NcfLexer::next(Token& token) {
     // Most tokens stand one space apart. A branch, not an addition of the
     // comparison: the next token's start then waits for no load.
     if (*p == ' ') ++p;
-    if (common::startOf(*p) == Start::Blank) return nextAfterBlank(p, token);
-    cut(p, token);
-}
-
-void NcfLexer::nextAfterBlank(const char* p, Token& token) { cut(skipBlanksAndComments(p), token); }
-
-void NcfLexer::cut(const char* p, Token& token) {
     switch (common::startOf(*p)) {
+        case Start::Blank:
+            return nextAfterBlank(p, token);
+        case Start::Slash:
+            if (startsComment(p)) return nextAfterBlank(p, token);
+            break;
         case Start::Letter:
             return cutWord(p, kKeywords, token);  // exact and case-sensitive
         case Start::Zero:
@@ -79,12 +77,18 @@ void NcfLexer::cut(const char* p, Token& token) {
         case Start::Nul:
             if (p == end_) return cutEndOfFile(p, token);
             break;
-        case Start::Blank:  // a '/' that starts no comment
         case Start::Byte:
             break;
     }
-    // Punctuation, or an Unknown token for any other byte.
+    // Punctuation, or an Unknown token for any other byte ('/' that starts no
+    // comment, ...).
     makeToken(token, kByteKinds[*p], p, p + 1);
+}
+
+// Blanks and comments up to the next token, then next() again from there.
+void NcfLexer::nextAfterBlank(const char* p, Token& token) {
+    cursor_ = skipBlanksAndComments(p);
+    next(token);
 }
 
 void NcfLexer::cutNcfString(const char* quote, Token& token) {

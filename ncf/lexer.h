@@ -69,7 +69,6 @@ public:
 
 private:
     [[gnu::noinline]] void nextAfterBlank(const char* p, Token& token);
-    inline void cut(const char* p, Token& token);
     [[gnu::noinline]] void cutNcfString(const char* quote, Token& token);
     void cutHexNumber(const char* p, Token& token);
     void reencode(Token& token);
