@@ -232,6 +232,20 @@ protected:
             number_ = ScannedNumber{static_cast<std::uint64_t>(*p - '0'), 1, 0, false, false};
             return makeToken(token, Kind::IntegerLiteral, p, p + 1);
         }
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        // Up to seven digits and nothing after them that goes on a number:
+        // their count and value from one eight-byte load, with no branch per
+        // digit (the loop's exit was a mispredicted branch per number).
+        if (end_ - p >= 8) {
+            std::uint64_t bytes;
+            std::memcpy(&bytes, p, sizeof bytes);
+            const unsigned count = leadingDigits(bytes);
+            if (count - 1 < 7 && !(classOf(p[count]) & kNumberByte)) {
+                number_ = ScannedNumber{digitsValue(bytes, count), static_cast<std::int32_t>(count), 0, false, false};
+                return makeToken(token, Kind::IntegerLiteral, p, p + count);
+            }
+        }
+#endif
         cutLongerNumber(p, token);
     }
 
@@ -346,6 +360,33 @@ private:
         }
         return p;
     }
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // How many of the eight bytes (the first in the low byte) are decimal
+    // digits before the first that is not.
+    static unsigned leadingDigits(std::uint64_t bytes) {
+        constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0;
+        constexpr std::uint64_t kLowNibbles = 0x0F0F0F0F0F0F0F0F;
+        // Zero in every byte that is a digit: its high nibble is 3 and its
+        // low nibble plus 6 stays below 16.
+        const std::uint64_t other = ((bytes & kHighNibbles) ^ 0x3030303030303030) |
+                                    (((bytes & kLowNibbles) + 0x0606060606060606) & kHighNibbles);
+        // The top bit of every byte that is not zero; no carry crosses a byte.
+        const std::uint64_t nonzero =
+            (((other & 0x7F7F7F7F7F7F7F7F) + 0x7F7F7F7F7F7F7F7F) | other) & 0x8080808080808080;
+        return nonzero == 0 ? 8 : static_cast<unsigned>(__builtin_ctzll(nonzero)) / 8;
+    }
+
+    // The value of the first `count` bytes (1 to 8), all digits: moved to the
+    // top so that zeros lead, then pairs, fours and eights of digits are
+    // combined by three multiplications.
+    static std::uint64_t digitsValue(std::uint64_t bytes, unsigned count) {
+        std::uint64_t value = (bytes & 0x0F0F0F0F0F0F0F0F) << (8 * (8 - count));
+        value = (value * (10 * 256 + 1)) >> 8;
+        value = ((value & 0x00FF00FF00FF00FF) * (100 * 65536 + 1)) >> 16;
+        return ((value & 0x0000FFFF0000FFFF) * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
+    }
+#endif
 
     // At an 'e' or 'E' followed by a digit, or by a sign and a digit: the
     // position of the exponent's sign or first digit; otherwise null.

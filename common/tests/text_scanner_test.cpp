@@ -155,5 +155,42 @@ TEST(ScannedNumber, ConvertsRandomNumbersAsTheirTexts) {
     }
 }
 
+// Integers of up to seven digits are cut from one eight-byte load where the
+// text has eight bytes left; longer ones, and numbers that go on after the
+// digits, the byte-wise way. Both must cut and convert alike.
+TEST(ScannedNumber, ShortIntegersEndWhereTheirDigitsEnd) {
+    std::mt19937_64 random(16);
+    struct After {
+        const char* text;
+        std::size_t taken;  // how much of it the number takes
+        Kind kind;
+    };
+    for (int length = 1; length <= 10; ++length) {
+        for (const After after : {After{" ", 0, Kind::IntegerLiteral}, After{";", 0, Kind::IntegerLiteral},
+                                  After{"|8", 0, Kind::IntegerLiteral}, After{"_x", 0, Kind::IntegerLiteral},
+                                  After{"\xFF", 0, Kind::IntegerLiteral}, After{"E;", 0, Kind::IntegerLiteral},
+                                  After{".5", 2, Kind::FloatLiteral}, After{"e3", 2, Kind::FloatLiteral}}) {
+            for (const std::size_t padding : {0, 1, 8}) {
+                std::string digits(static_cast<std::size_t>(length), '0');
+                for (char& c : digits) c = static_cast<char>('0' + random() % 10);
+                const std::string text = digits + after.text + std::string(padding, ' ');
+                SCOPED_TRACE(text);
+                NumberScanner scanner(text);
+                const BasicToken<Kind> token = scanner.cut();
+                EXPECT_EQ(token.text, text.substr(0, digits.size() + after.taken));
+                EXPECT_EQ(token.type, after.kind);
+                if (token.type == Kind::IntegerLiteral) {
+                    std::uint64_t value = 1, fromText = 1;
+                    EXPECT_EQ(parseUInt64(scanner.number(), token.text, value), parseUInt64(token.text, fromText));
+                    EXPECT_EQ(value, fromText);
+                }
+                double d = 1.0, dFromText = 1.0;
+                EXPECT_EQ(parseDouble(scanner.number(), token.text, d), parseDouble(token.text, dFromText));
+                EXPECT_EQ(bitsOf(d), bitsOf(dFromText));
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace common
