@@ -208,10 +208,10 @@ protected:
         while (end_ - p >= 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             // Signed compares: a range [low, low + n) is moved to start at -128.
-            const __m128i folded = _mm_or_si128(bytes, wordMask_.fold);  // A-Z onto a-z
-            const __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(folded, wordMask_.toLetters), wordMask_.letterEnd);
-            const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(bytes, wordMask_.toDigits), wordMask_.digitEnd);
-            const __m128i underscore = _mm_cmpeq_epi8(bytes, wordMask_.underscore);
+            const __m128i folded = _mm_or_si128(bytes, simd_.fold);  // A-Z onto a-z
+            const __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(folded, simd_.toLetters), simd_.letterEnd);
+            const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(bytes, simd_.toDigits), simd_.digitEnd);
+            const __m128i underscore = _mm_cmpeq_epi8(bytes, simd_.underscore);
             const int word = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), underscore));
             if (word != 0xFFFF) return p + __builtin_ctz(static_cast<unsigned>(~word));
             p += 16;
@@ -285,9 +285,38 @@ protected:
     // escapes kept raw (a backslash and the byte after it are both kept, and
     // a quote there does not end the string). A string still open at the end
     // of the input is reported at its opening quote and takes the rest of
-    // the input. Out of line: it calls memchr and next() should make no call
-    // that returns to it.
-    [[gnu::noinline]] void cutString(const char* quote, Token& token) {
+    // the input.
+    //
+    // Most strings are short and plain ("", "km/h"): where the closing quote
+    // comes within sixteen bytes, before any backslash or line feed, one
+    // comparison of sixteen bytes finds it. Every other string is cut out of
+    // line, where memchr is called: next() should make no call that returns
+    // to it.
+    void cutString(const char* quote, Token& token) {
+#if defined(__SSE2__)
+        const char* const start = quote + 1;
+        if (end_ - start >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
+            const auto quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, simd_.quote)));
+            const auto stops = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, simd_.backslash), _mm_cmpeq_epi8(bytes, simd_.lineFeed))));
+            // The bits below the first quote's; none of them may stop the scan.
+            const unsigned before = (quotes & (0u - quotes)) - 1;
+            if (quotes != 0 && (stops & before) == 0) {
+                const char* const close = start + __builtin_ctz(quotes);
+                token.type = Kind::StringLiteral;
+                token.text = std::string_view(start, static_cast<std::size_t>(close - start));
+                token.line = line_;
+                token.column = columnOf(quote);
+                cursor_ = close + 1;
+                return;
+            }
+        }
+#endif
+        cutLongString(quote, token);
+    }
+
+    [[gnu::noinline]] void cutLongString(const char* quote, Token& token) {
         token.type = Kind::StringLiteral;
         token.line = line_;
         token.column = columnOf(quote);
@@ -327,18 +356,21 @@ protected:
 
 private:
 #if defined(__SSE2__)
-    // The constants of wordEnd(). Members, so that they are loaded where
-    // they are needed: the compiler would otherwise build all six in
-    // registers on every word.
-    struct WordMask {
+    // The constants of wordEnd() and cutString(). Members, so that they are
+    // loaded where they are needed: the compiler would otherwise build each
+    // in a register on every word or string.
+    struct SimdConstants {
         __m128i fold = _mm_set1_epi8(0x20);
         __m128i toLetters = _mm_set1_epi8(static_cast<char>(0x80 - 'a'));
         __m128i letterEnd = _mm_set1_epi8(-128 + 26);
         __m128i toDigits = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
         __m128i digitEnd = _mm_set1_epi8(-128 + 10);
         __m128i underscore = _mm_set1_epi8('_');
+        __m128i quote = _mm_set1_epi8('"');
+        __m128i backslash = _mm_set1_epi8('\\');
+        __m128i lineFeed = _mm_set1_epi8('\n');
     };
-    WordMask wordMask_;
+    SimdConstants simd_;
 #endif
 
     // Up to the line feed, which the caller counts.
