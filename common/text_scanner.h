@@ -35,9 +35,9 @@ enum : unsigned char {
     kNumberByte = 16,  // digits, '.', 'e', 'E': what may go on a number
 };
 
-// What a byte that starts a token makes of it. Blank covers every byte the
-// skip may take, '/' included: a '/' that starts no comment is a token.
-enum class Start : unsigned char { Byte, Blank, Letter, Zero, Digit, Quote, SignOrDot, Nul };
+// What a byte that starts a token makes of it. Blank covers the bytes the
+// skip always takes; a Slash starts a comment, or else is a token.
+enum class Start : unsigned char { Byte, Blank, Slash, Letter, Zero, Digit, Quote, SignOrDot, Nul };
 
 struct ByteTables {
     unsigned char classOf[256] = {};
@@ -62,7 +62,8 @@ struct ByteTables {
         }
         classOf[byteOf(' ')] = kSpace;
         classOf[byteOf('\t')] = kSpace;
-        for (const char c : {' ', '\t', '\n', '\r', '/'}) startOf[byteOf(c)] = Start::Blank;
+        for (const char c : {' ', '\t', '\n', '\r'}) startOf[byteOf(c)] = Start::Blank;
+        startOf[byteOf('/')] = Start::Slash;
         startOf[byteOf('0')] = Start::Zero;
         startOf[byteOf('"')] = Start::Quote;
         startOf[byteOf('+')] = Start::SignOrDot;
@@ -169,6 +170,9 @@ protected:
         }
     }
 
+    // At a '/': whether it starts a comment.
+    static bool startsComment(const char* p) { return p[1] == '/' || p[1] == '*'; }
+
     // The token builder: the token of `kind` from `start` to `stop`, at the
     // position of `start`; the scan goes on at `stop`.
     void makeToken(Token& token, Kind kind, const char* start, const char* stop) {
@@ -204,12 +208,10 @@ protected:
         while (end_ - p >= 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             // Signed compares: a range [low, low + n) is moved to start at -128.
-            const __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20));  // A-Z onto a-z
-            const __m128i letter =
-                _mm_cmplt_epi8(_mm_add_epi8(folded, _mm_set1_epi8(0x80 - 'a')), _mm_set1_epi8(-128 + 26));
-            const __m128i digit =
-                _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(0x80 - '0')), _mm_set1_epi8(-128 + 10));
-            const __m128i underscore = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'));
+            const __m128i folded = _mm_or_si128(bytes, simd_.fold);  // A-Z onto a-z
+            const __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(folded, simd_.toLetters), simd_.letterEnd);
+            const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(bytes, simd_.toDigits), simd_.digitEnd);
+            const __m128i underscore = _mm_cmpeq_epi8(bytes, simd_.underscore);
             const int word = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), underscore));
             if (word != 0xFFFF) return p + __builtin_ctz(static_cast<unsigned>(~word));
             p += 16;
@@ -230,6 +232,20 @@ protected:
             number_ = ScannedNumber{static_cast<std::uint64_t>(*p - '0'), 1, 0, false, false};
             return makeToken(token, Kind::IntegerLiteral, p, p + 1);
         }
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        // Up to seven digits and nothing after them that goes on a number:
+        // their count and value from one eight-byte load, with no branch per
+        // digit (the loop's exit was a mispredicted branch per number).
+        if (end_ - p >= 8) {
+            std::uint64_t bytes;
+            std::memcpy(&bytes, p, sizeof bytes);
+            const unsigned count = leadingDigits(bytes);
+            if (count - 1 < 7 && !(classOf(p[count]) & kNumberByte)) {
+                number_ = ScannedNumber{digitsValue(bytes, count), static_cast<std::int32_t>(count), 0, false, false};
+                return makeToken(token, Kind::IntegerLiteral, p, p + count);
+            }
+        }
+#endif
         cutLongerNumber(p, token);
     }
 
@@ -270,7 +286,37 @@ protected:
     // a quote there does not end the string). A string still open at the end
     // of the input is reported at its opening quote and takes the rest of
     // the input.
+    //
+    // Most strings are short and plain ("", "km/h"): where the closing quote
+    // comes within sixteen bytes, before any backslash or line feed, one
+    // comparison of sixteen bytes finds it. Every other string is cut out of
+    // line, where memchr is called: next() should make no call that returns
+    // to it.
     void cutString(const char* quote, Token& token) {
+#if defined(__SSE2__)
+        const char* const start = quote + 1;
+        if (end_ - start >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
+            const auto quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, simd_.quote)));
+            const auto stops = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, simd_.backslash), _mm_cmpeq_epi8(bytes, simd_.lineFeed))));
+            // The bits below the first quote's; none of them may stop the scan.
+            const unsigned before = (quotes & (0u - quotes)) - 1;
+            if (quotes != 0 && (stops & before) == 0) {
+                const char* const close = start + __builtin_ctz(quotes);
+                token.type = Kind::StringLiteral;
+                token.text = std::string_view(start, static_cast<std::size_t>(close - start));
+                token.line = line_;
+                token.column = columnOf(quote);
+                cursor_ = close + 1;
+                return;
+            }
+        }
+#endif
+        cutLongString(quote, token);
+    }
+
+    [[gnu::noinline]] void cutLongString(const char* quote, Token& token) {
         token.type = Kind::StringLiteral;
         token.line = line_;
         token.column = columnOf(quote);
@@ -309,6 +355,24 @@ protected:
     ScannedNumber number_;
 
 private:
+#if defined(__SSE2__)
+    // The constants of wordEnd() and cutString(). Members, so that they are
+    // loaded where they are needed: the compiler would otherwise build each
+    // in a register on every word or string.
+    struct SimdConstants {
+        __m128i fold = _mm_set1_epi8(0x20);
+        __m128i toLetters = _mm_set1_epi8(static_cast<char>(0x80 - 'a'));
+        __m128i letterEnd = _mm_set1_epi8(-128 + 26);
+        __m128i toDigits = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
+        __m128i digitEnd = _mm_set1_epi8(-128 + 10);
+        __m128i underscore = _mm_set1_epi8('_');
+        __m128i quote = _mm_set1_epi8('"');
+        __m128i backslash = _mm_set1_epi8('\\');
+        __m128i lineFeed = _mm_set1_epi8('\n');
+    };
+    SimdConstants simd_;
+#endif
+
     // Up to the line feed, which the caller counts.
     [[gnu::noinline]] const char* skipLineComment(const char* p) {
         const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end_ - p));
@@ -328,6 +392,33 @@ private:
         }
         return p;
     }
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // How many of the eight bytes (the first in the low byte) are decimal
+    // digits before the first that is not.
+    static unsigned leadingDigits(std::uint64_t bytes) {
+        constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0;
+        constexpr std::uint64_t kLowNibbles = 0x0F0F0F0F0F0F0F0F;
+        // Zero in every byte that is a digit: its high nibble is 3 and its
+        // low nibble plus 6 stays below 16.
+        const std::uint64_t other = ((bytes & kHighNibbles) ^ 0x3030303030303030) |
+                                    (((bytes & kLowNibbles) + 0x0606060606060606) & kHighNibbles);
+        // The top bit of every byte that is not zero; no carry crosses a byte.
+        const std::uint64_t nonzero =
+            (((other & 0x7F7F7F7F7F7F7F7F) + 0x7F7F7F7F7F7F7F7F) | other) & 0x8080808080808080;
+        return nonzero == 0 ? 8 : static_cast<unsigned>(__builtin_ctzll(nonzero)) / 8;
+    }
+
+    // The value of the first `count` bytes (1 to 8), all digits: moved to the
+    // top so that zeros lead, then pairs, fours and eights of digits are
+    // combined by three multiplications.
+    static std::uint64_t digitsValue(std::uint64_t bytes, unsigned count) {
+        std::uint64_t value = (bytes & 0x0F0F0F0F0F0F0F0F) << (8 * (8 - count));
+        value = (value * (10 * 256 + 1)) >> 8;
+        value = ((value & 0x00FF00FF00FF00FF) * (100 * 65536 + 1)) >> 16;
+        return ((value & 0x0000FFFF0000FFFF) * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
+    }
+#endif
 
     // At an 'e' or 'E' followed by a digit, or by a sign and a digit: the
     // position of the exponent's sign or first digit; otherwise null.

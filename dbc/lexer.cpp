@@ -20,11 +20,21 @@ constexpr common::KeywordTable<TokenType> kKeywords(kSpellings, TokenType::VERSI
 
 // Strings keep their bytes as they are, escapes included; numbers are decimal
 // only, so "0x1F" is the integer 0 and the word x1F.
+//
+// next() makes no call that returns to it: the blank skip and the rare cuts
+// end in calls of their own, so the common tokens are cut without saving a
+// register.
 void DbcLexer::next(Token& token) {
     const char* p = cursor_;
-    p += *p == ' ';  // most tokens stand one space apart: that space costs no branch
-    if (common::startOf(*p) == Start::Blank) p = skipBlanksAndComments(p);
+    // Most tokens stand one space apart. A branch, not an addition of the
+    // comparison: the next token's start then waits for no load.
+    if (*p == ' ') ++p;
     switch (common::startOf(*p)) {
+        case Start::Blank:
+            return nextAfterBlank(p, token);
+        case Start::Slash:
+            if (startsComment(p)) return nextAfterBlank(p, token);
+            break;
         case Start::Letter:
             return cutWord(p, kKeywords, token);
         case Start::Zero:
@@ -40,13 +50,18 @@ void DbcLexer::next(Token& token) {
         case Start::Nul:
             if (p == end_) return cutEndOfFile(p, token);
             break;
-        case Start::Blank:  // a '/' that starts no comment
         case Start::Byte:
             break;
     }
-    // Punctuation, or an Unknown token for any other byte: '=', '{', a lone
-    // '/', a byte of a multi-byte character, ...
+    // Punctuation, or an Unknown token for any other byte: '=', '{', a '/'
+    // that starts no comment, a byte of a multi-byte character, ...
     makeToken(token, kByteKinds[*p], p, p + 1);
+}
+
+// Blanks and comments up to the next token, then next() again from there.
+void DbcLexer::nextAfterBlank(const char* p, Token& token) {
+    cursor_ = skipBlanksAndComments(p);
+    next(token);
 }
 
 }  // namespace dbc

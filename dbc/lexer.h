@@ -55,6 +55,9 @@ public:
     // nextToken() written over `token`, for a parser that keeps its current
     // token: no copy per token.
     void next(Token& token);
+
+private:
+    [[gnu::noinline]] void nextAfterBlank(const char* p, Token& token);
 };
 
 }  // namespace dbc

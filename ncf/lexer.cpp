@@ -45,11 +45,21 @@ NcfLexer::NcfLexer(const std::string& filename, common::Text content) : TextScan
 }
 
 // Strings are re-encoded; a number that starts with 0x or 0X is hexadecimal.
+//
+// next() makes no call that returns to it: the blank skip and the rare cuts
+// end in calls of their own, so the common tokens are cut without saving a
+// register.
 void NcfLexer::next(Token& token) {
     const char* p = cursor_;
-    p += *p == ' ';  // most tokens stand one space apart: that space costs no branch
-    if (common::startOf(*p) == Start::Blank) p = skipBlanksAndComments(p);
+    // Most tokens stand one space apart. A branch, not an addition of the
+    // comparison: the next token's start then waits for no load.
+    if (*p == ' ') ++p;
     switch (common::startOf(*p)) {
+        case Start::Blank:
+            return nextAfterBlank(p, token);
+        case Start::Slash:
+            if (startsComment(p)) return nextAfterBlank(p, token);
+            break;
         case Start::Letter:
             return cutWord(p, kKeywords, token);  // exact and case-sensitive
         case Start::Zero:
@@ -58,8 +68,7 @@ void NcfLexer::next(Token& token) {
         case Start::Digit:
             return cutNumber(p, token);
         case Start::Quote:
-            cutString(p, token);
-            return reencode(token);
+            return cutNcfString(p, token);
         case Start::SignOrDot:
             // A sign or a point directly before a digit starts a number;
             // alone, a sign is Plus or Minus and a point is Unknown.
@@ -68,12 +77,23 @@ void NcfLexer::next(Token& token) {
         case Start::Nul:
             if (p == end_) return cutEndOfFile(p, token);
             break;
-        case Start::Blank:  // a '/' that starts no comment
         case Start::Byte:
             break;
     }
-    // Punctuation, or an Unknown token for any other byte.
+    // Punctuation, or an Unknown token for any other byte ('/' that starts no
+    // comment, ...).
     makeToken(token, kByteKinds[*p], p, p + 1);
+}
+
+// Blanks and comments up to the next token, then next() again from there.
+void NcfLexer::nextAfterBlank(const char* p, Token& token) {
+    cursor_ = skipBlanksAndComments(p);
+    next(token);
+}
+
+void NcfLexer::cutNcfString(const char* quote, Token& token) {
+    cutString(quote, token);
+    reencode(token);
 }
 
 // "0x" and every hexadecimal digit after it, converted on the way. The prefix

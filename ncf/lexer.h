@@ -68,6 +68,8 @@ public:
     void next(Token& token);
 
 private:
+    [[gnu::noinline]] void nextAfterBlank(const char* p, Token& token);
+    [[gnu::noinline]] void cutNcfString(const char* quote, Token& token);
     void cutHexNumber(const char* p, Token& token);
     void reencode(Token& token);
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -41,6 +42,64 @@ public:
         return token;
     }
 };
+
+// Cuts one string at the start of its text.
+class StringScanner : public TextScanner<Kind> {
+public:
+    explicit StringScanner(std::string text) : TextScanner("", std::move(text)) {}
+    BasicToken<Kind> cut() {
+        BasicToken<Kind> token;
+        cutString(cursor_, token);
+        return token;
+    }
+    std::size_t rest() const { return static_cast<std::size_t>(end_ - cursor_); }
+    std::uint64_t line() const { return line_; }
+};
+
+// Short plain strings are cut from one comparison of sixteen bytes, the
+// others by memchr: the closing quote (escaped quotes, backslashes and line
+// feeds before it, in and after the first sixteen bytes, near the end of the
+// text) and the lines must come out alike.
+TEST(TextScanner, StringsEndAtTheirClosingQuote) {
+    const std::string kBodies[] = {
+        "",
+        "km/h",
+        "a\\\"b",
+        "a\\\\",
+        "\\\\\\\"x",
+        "a\nb",
+        "\n",
+        std::string(14, 'x'),
+        std::string(15, 'x'),
+        std::string(16, 'x'),
+        std::string(17, 'x'),
+        std::string(15, 'x') + "\\\"y",
+        std::string(20, 'x') + "\\\"",
+        std::string(20, 'x') + "\n" + std::string(3, 'y'),
+    };
+    for (const std::string& body : kBodies) {
+        for (const std::size_t after : {0, 1, 15, 40}) {
+            const std::string text = "\"" + body + "\"" + std::string(after, ' ');
+            SCOPED_TRACE(text);
+            StringScanner scanner(text);
+            const BasicToken<Kind> token = scanner.cut();
+            EXPECT_EQ(token.type, Kind::StringLiteral);
+            EXPECT_EQ(token.text, body);
+            EXPECT_EQ(token.column, 1u);
+            EXPECT_EQ(scanner.rest(), after);
+            EXPECT_EQ(scanner.line(), 1 + static_cast<std::uint64_t>(std::count(body.begin(), body.end(), '\n')));
+            EXPECT_TRUE(scanner.diagnostics().empty());
+        }
+        for (const std::size_t after : {0, 20}) {
+            const std::string text = "\"" + body + "\\" + std::string(after, 'z');
+            SCOPED_TRACE(text);
+            StringScanner scanner(text);
+            EXPECT_EQ(scanner.cut().text, text.substr(1));
+            EXPECT_EQ(scanner.rest(), 0u);
+            EXPECT_EQ(scanner.diagnostics().size(), 1u);
+        }
+    }
+}
 
 TEST(TextScanner, EveryByteEndsAWordOrBelongsToIt) {
     for (int byte = 0; byte < 256; ++byte) {
@@ -152,6 +211,43 @@ TEST(ScannedNumber, ConvertsRandomNumbersAsTheirTexts) {
         if (text.find_first_of("0123456789") == std::string::npos) text += "1";
         if (random() % 2) text += (random() % 2 ? "e-" : "e") + std::to_string(random() % (random() % 2 ? 30 : 400));
         expectSameConversions(text);
+    }
+}
+
+// Integers of up to seven digits are cut from one eight-byte load where the
+// text has eight bytes left; longer ones, and numbers that go on after the
+// digits, the byte-wise way. Both must cut and convert alike.
+TEST(ScannedNumber, ShortIntegersEndWhereTheirDigitsEnd) {
+    std::mt19937_64 random(16);
+    struct After {
+        const char* text;
+        std::size_t taken;  // how much of it the number takes
+        Kind kind;
+    };
+    for (int length = 1; length <= 10; ++length) {
+        for (const After after : {After{" ", 0, Kind::IntegerLiteral}, After{";", 0, Kind::IntegerLiteral},
+                                  After{"|8", 0, Kind::IntegerLiteral}, After{"_x", 0, Kind::IntegerLiteral},
+                                  After{"\xFF", 0, Kind::IntegerLiteral}, After{"E;", 0, Kind::IntegerLiteral},
+                                  After{".5", 2, Kind::FloatLiteral}, After{"e3", 2, Kind::FloatLiteral}}) {
+            for (const std::size_t padding : {0, 1, 8}) {
+                std::string digits(static_cast<std::size_t>(length), '0');
+                for (char& c : digits) c = static_cast<char>('0' + random() % 10);
+                const std::string text = digits + after.text + std::string(padding, ' ');
+                SCOPED_TRACE(text);
+                NumberScanner scanner(text);
+                const BasicToken<Kind> token = scanner.cut();
+                EXPECT_EQ(token.text, text.substr(0, digits.size() + after.taken));
+                EXPECT_EQ(token.type, after.kind);
+                if (token.type == Kind::IntegerLiteral) {
+                    std::uint64_t value = 1, fromText = 1;
+                    EXPECT_EQ(parseUInt64(scanner.number(), token.text, value), parseUInt64(token.text, fromText));
+                    EXPECT_EQ(value, fromText);
+                }
+                double d = 1.0, dFromText = 1.0;
+                EXPECT_EQ(parseDouble(scanner.number(), token.text, d), parseDouble(token.text, dFromText));
+                EXPECT_EQ(bitsOf(d), bitsOf(dFromText));
+            }
+        }
     }
 }
 
