@@ -338,10 +338,10 @@ def lexer_speed_binary() -> str | None:
     """bench/lexer_speed.cpp as built beside the modules on the path, if it is."""
     import importlib.util
 
-    spec = importlib.util.find_spec("tamsil")
-    if spec is None or spec.origin is None:
+    found = importlib.util.find_spec("tamsil")
+    if found is None or found.origin is None:
         return None
-    path = os.path.join(os.path.dirname(os.path.dirname(spec.origin)), "lexer_speed")
+    path = os.path.join(os.path.dirname(os.path.dirname(found.origin)), "lexer_speed")
     return path if os.access(path, os.X_OK) else None
 
 

@@ -109,7 +109,7 @@ def compile_message(message: MessageLike) -> _codec.Message:
     # left out of the layout.
     signals = [s for s in message.signals if s.multiplexer_ids is None or s.multiplexer_signal is not None]
     index = {s.name: i for i, s in enumerate(signals)}
-    specs: list[_codec.SignalTuple] = []
+    described: list[_codec.SignalTuple] = []
     for s in signals:
         if s.is_float:
             kind = _FLOAT32 if s.length == 32 else _FLOAT64
@@ -124,7 +124,7 @@ def compile_message(message: MessageLike) -> _codec.Message:
                 )
             multiplexer = index[s.multiplexer_signal]
         choices = dict(s.choices) if s.choices else None
-        specs.append(
+        described.append(
             (
                 s.name,
                 s.start,
@@ -140,7 +140,7 @@ def compile_message(message: MessageLike) -> _codec.Message:
                 choices,
             )
         )
-    return _codec.Message(message.name, message.length, specs)
+    return _codec.Message(message.name, message.length, described)
 
 
 def engine(message: MessageLike) -> _codec.Message:

@@ -18,29 +18,29 @@ void storeBig64(std::uint8_t* p, std::uint64_t w) {
     for (int i = 7; i >= 0; --i, w >>= 8) p[i] = static_cast<std::uint8_t>(w);
 }
 
-std::string checkSpec(const SignalSpec& spec, std::size_t index, std::size_t count) {
-    if (spec.length < 1 || spec.length > 64)
-        return "length " + std::to_string(spec.length) + " is not between 1 and 64 bits";
-    if (spec.kind == ValueKind::Float32 && spec.length != 32) return "a single-precision float needs 32 bits";
-    if (spec.kind == ValueKind::Float64 && spec.length != 64) return "a double-precision float needs 64 bits";
-    if (spec.start < 0) return "start bit " + std::to_string(spec.start) + " is negative";
-    if (spec.multiplexer >= 0 &&
-        (static_cast<std::size_t>(spec.multiplexer) >= count || static_cast<std::size_t>(spec.multiplexer) == index))
+std::string checkFormat(const SignalFormat& format, std::size_t index, std::size_t count) {
+    if (format.length < 1 || format.length > 64)
+        return "length " + std::to_string(format.length) + " is not between 1 and 64 bits";
+    if (format.kind == ValueKind::Float32 && format.length != 32) return "a single-precision float needs 32 bits";
+    if (format.kind == ValueKind::Float64 && format.length != 64) return "a double-precision float needs 64 bits";
+    if (format.start < 0) return "start bit " + std::to_string(format.start) + " is negative";
+    if (format.multiplexer >= 0 &&
+        (static_cast<std::size_t>(format.multiplexer) >= count || static_cast<std::size_t>(format.multiplexer) == index))
         return "its multiplexer is not another signal of the frame";
     return {};
 }
 
 }  // namespace
 
-Field makeField(const SignalSpec& spec, std::size_t frame_bytes) {
+Field makeField(const SignalFormat& format, std::size_t frame_bytes) {
     Field f;
-    f.big_endian = spec.big_endian;
-    f.sign_bit = spec.kind == ValueKind::Signed ? std::uint64_t{1} << (spec.length - 1) : 0;
+    f.big_endian = format.big_endian;
+    f.sign_bit = format.kind == ValueKind::Signed ? std::uint64_t{1} << (format.length - 1) : 0;
     const auto frame_bits = static_cast<std::int64_t>(8 * frame_bytes);
-    if (!spec.big_endian) {
-        const std::int64_t lsb = spec.start;
+    if (!format.big_endian) {
+        const std::int64_t lsb = format.start;
         if (lsb >= frame_bits) return f;  // wholly outside: reads as zero
-        const std::int64_t inside = std::min<std::int64_t>(spec.length, frame_bits - lsb);
+        const std::int64_t inside = std::min<std::int64_t>(format.length, frame_bits - lsb);
         f.offset = static_cast<std::uint32_t>(lsb / 8);
         f.shift = static_cast<std::uint8_t>(lsb % 8);
         f.ninth = f.shift + inside > 64 ? 1 : 0;
@@ -49,9 +49,9 @@ Field makeField(const SignalSpec& spec, std::size_t frame_bytes) {
     }
     // Big endian: number the bits so that they run on from a byte's bit 0 to
     // the next byte's bit 7; the value then occupies msb..lsb in that order.
-    const std::int64_t msb = 8 * (spec.start / 8) + 7 - spec.start % 8;
+    const std::int64_t msb = 8 * (format.start / 8) + 7 - format.start % 8;
     if (msb >= frame_bits) return f;
-    const std::int64_t lsb = msb + spec.length - 1;
+    const std::int64_t lsb = msb + format.length - 1;
     const std::int64_t outside = std::max<std::int64_t>(0, lsb - (frame_bits - 1));
     f.offset = static_cast<std::uint32_t>(msb / 8);
     const std::int64_t pos = lsb - 8 * (msb / 8);  // 0..70 within the window
@@ -60,7 +60,7 @@ Field makeField(const SignalSpec& spec, std::size_t frame_bytes) {
     } else {
         f.ninth = static_cast<std::uint8_t>(pos - 63);
     }
-    f.mask = lowBits(spec.length) & ~lowBits(outside);
+    f.mask = lowBits(format.length) & ~lowBits(outside);
     return f;
 }
 
@@ -78,25 +78,25 @@ void insertBits(std::uint8_t* frame, const Field& f, std::uint64_t value) {
     }
 }
 
-bool Layout::build(std::size_t frame_bytes, std::vector<SignalSpec> specs, LayoutError& error) {
+bool Layout::build(std::size_t frame_bytes, std::vector<SignalFormat> formats, LayoutError& error) {
     if (frame_bytes > kMaxFrameBytes) {
         error = {-1, "a frame of " + std::to_string(frame_bytes) + " bytes is longer than 64 bytes"};
         return false;
     }
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        std::string fault = checkSpec(specs[i], i, specs.size());
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        std::string fault = checkFormat(formats[i], i, formats.size());
         if (!fault.empty()) {
             error = {static_cast<int>(i), std::move(fault)};
             return false;
         }
-        std::sort(specs[i].selectors.begin(), specs[i].selectors.end());
+        std::sort(formats[i].selectors.begin(), formats[i].selectors.end());
     }
     frame_bytes_ = frame_bytes;
-    specs_ = std::move(specs);
+    formats_ = std::move(formats);
     fields_ = fieldsFor(frame_bytes);
-    slots_.assign(specs_.size(), -1);
+    slots_.assign(formats_.size(), -1);
     std::int32_t next = 0;
-    for (const SignalSpec& s : specs_)
+    for (const SignalFormat& s : formats_)
         if (s.multiplexer >= 0 && slots_[s.multiplexer] < 0) slots_[s.multiplexer] = next++;
     return orderByMultiplexer(error);
 }
@@ -104,13 +104,13 @@ bool Layout::build(std::size_t frame_bytes, std::vector<SignalSpec> specs, Layou
 // Depth-first: a signal comes after the chain of multiplexers above it. A
 // chain longer than the signal count is a cycle.
 bool Layout::orderByMultiplexer(LayoutError& error) {
-    std::vector<std::uint8_t> placed(specs_.size(), 0);
+    std::vector<std::uint8_t> placed(formats_.size(), 0);
     order_.clear();
     std::vector<std::uint32_t> chain;
-    for (std::size_t i = 0; i < specs_.size(); ++i) {
+    for (std::size_t i = 0; i < formats_.size(); ++i) {
         chain.clear();
-        for (auto j = static_cast<std::int64_t>(i); j >= 0 && !placed[j]; j = specs_[j].multiplexer) {
-            if (chain.size() == specs_.size()) {
+        for (auto j = static_cast<std::int64_t>(i); j >= 0 && !placed[j]; j = formats_[j].multiplexer) {
+            if (chain.size() == formats_.size()) {
                 error = {static_cast<int>(i), "its multiplexers select each other in a cycle"};
                 return false;
             }
@@ -127,8 +127,8 @@ bool Layout::orderByMultiplexer(LayoutError& error) {
 
 std::vector<Field> Layout::fieldsFor(std::size_t bytes) const {
     std::vector<Field> fields;
-    fields.reserve(specs_.size());
-    for (const SignalSpec& s : specs_) fields.push_back(makeField(s, std::min(bytes, frame_bytes_)));
+    fields.reserve(formats_.size());
+    for (const SignalFormat& s : formats_) fields.push_back(makeField(s, std::min(bytes, frame_bytes_)));
     return fields;
 }
 
@@ -139,14 +139,14 @@ std::size_t Layout::readExtent(const std::vector<Field>& fields) {
 }
 
 bool Layout::selects(std::size_t i, std::int64_t multiplexer_value) const {
-    const std::vector<std::int64_t>& s = specs_[i].selectors;
+    const std::vector<std::int64_t>& s = formats_[i].selectors;
     return std::binary_search(s.begin(), s.end(), multiplexer_value);
 }
 
 void Layout::decodeFrame(const std::uint8_t* frame, std::uint64_t* bits, bool* selected) const {
     for (std::uint32_t i : order_) {
         bits[i] = signExtend(extractBits(frame, fields_[i]), fields_[i]);
-        const int m = specs_[i].multiplexer;
+        const int m = formats_[i].multiplexer;
         selected[i] = m < 0 || (selected[m] && selects(i, static_cast<std::int64_t>(bits[m])));
     }
 }
@@ -253,7 +253,7 @@ void writeRaw(ValueKind kind, void* out, const std::uint64_t* bits, const std::u
 // null when always) and holds one of the signal's selector values.
 void selectBlock(const Layout& layout, std::size_t i, const std::uint64_t* mux, const std::uint8_t* above,
                  std::size_t n, std::uint8_t* sel) {
-    const std::vector<std::int64_t>& selectors = layout.spec(i).selectors;
+    const std::vector<std::int64_t>& selectors = layout.format(i).selectors;
     if (selectors.size() == 1) {
         const auto only = static_cast<std::uint64_t>(selectors[0]);
         for (std::size_t r = 0; r < n; ++r) sel[r] = mux[r] == only;
@@ -322,22 +322,22 @@ bool decodeColumns(const Layout& layout, const RowSource& source, bool scaled, C
         for (std::uint32_t i : layout.order()) {
             extractBlock(rows, n, fields[i], bits.data());
             if (slots[i] >= 0) std::copy_n(bits.data(), n, multiplexer_bits.data() + slots[i] * kBlock);
-            const SignalSpec& spec = layout.spec(i);
+            const SignalFormat& format = layout.format(i);
             std::uint8_t* sel = nullptr;
-            if (spec.multiplexer >= 0) {
+            if (format.multiplexer >= 0) {
                 sel = selected.data() + i * kBlock;
-                const std::uint64_t* mux = multiplexer_bits.data() + slots[spec.multiplexer] * kBlock;
-                const std::uint8_t* above = layout.spec(spec.multiplexer).multiplexer >= 0
-                                                ? selected.data() + spec.multiplexer * kBlock
+                const std::uint64_t* mux = multiplexer_bits.data() + slots[format.multiplexer] * kBlock;
+                const std::uint8_t* above = layout.format(format.multiplexer).multiplexer >= 0
+                                                ? selected.data() + format.multiplexer * kBlock
                                                 : nullptr;
                 selectBlock(layout, i, mux, above, n, sel);
             }
             Column& c = columns[i];
             if (scaled) {
-                writeScaled(spec.kind, static_cast<double*>(c.data) + first, bits.data(), sel, n, c.scale, c.offset);
+                writeScaled(format.kind, static_cast<double*>(c.data) + first, bits.data(), sel, n, c.scale, c.offset);
             } else {
-                const std::size_t width = spec.kind == ValueKind::Float32 ? 4 : 8;
-                writeRaw(spec.kind, static_cast<std::uint8_t*>(c.data) + first * width, bits.data(), sel, n);
+                const std::size_t width = format.kind == ValueKind::Float32 ? 4 : 8;
+                writeRaw(format.kind, static_cast<std::uint8_t*>(c.data) + first * width, bits.data(), sel, n);
             }
             if (c.unselected)
                 for (std::size_t r = 0; r < n; ++r) c.unselected[first + r] = sel ? !sel[r] : 0;

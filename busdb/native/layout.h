@@ -22,7 +22,7 @@ constexpr std::size_t kPaddedFrameBytes = 80;
 enum class ValueKind : std::uint8_t { Unsigned, Signed, Float32, Float64 };
 
 // One signal as the database describes it.
-struct SignalSpec {
+struct SignalFormat {
     std::int64_t start = 0;  // start bit as written: the LSB (little endian) or MSB (big endian)
     int length = 0;          // 1..64 bits; 32 or 64 for floats
     bool big_endian = false;
@@ -93,7 +93,7 @@ inline std::uint64_t signExtend(std::uint64_t bits, const Field& f) { return (bi
 // ORs a value's bits into a zeroed padded frame.
 void insertBits(std::uint8_t* frame, const Field& f, std::uint64_t value);
 
-Field makeField(const SignalSpec& spec, std::size_t frame_bytes);
+Field makeField(const SignalFormat& format, std::size_t frame_bytes);
 
 // Why a layout could not be built: the signal's index (-1 for the frame)
 // and the fault.
@@ -104,13 +104,13 @@ struct LayoutError {
 
 class Layout {
 public:
-    // Checks the specs and prepares every field; on a fault returns false and
+    // Checks the formats and prepares every field; on a fault returns false and
     // fills `error`.
-    bool build(std::size_t frame_bytes, std::vector<SignalSpec> specs, LayoutError& error);
+    bool build(std::size_t frame_bytes, std::vector<SignalFormat> formats, LayoutError& error);
 
     std::size_t frameBytes() const { return frame_bytes_; }
-    std::size_t size() const { return specs_.size(); }
-    const SignalSpec& spec(std::size_t i) const { return specs_[i]; }
+    std::size_t size() const { return formats_.size(); }
+    const SignalFormat& format(std::size_t i) const { return formats_[i]; }
     const Field& field(std::size_t i) const { return fields_[i]; }
     // Every multiplexer before the signals it selects.
     const std::vector<std::uint32_t>& order() const { return order_; }
@@ -134,7 +134,7 @@ private:
     bool orderByMultiplexer(LayoutError& error);
 
     std::size_t frame_bytes_ = 0;
-    std::vector<SignalSpec> specs_;
+    std::vector<SignalFormat> formats_;
     std::vector<Field> fields_;
     std::vector<std::uint32_t> order_;
     std::vector<std::int32_t> slots_;

@@ -17,8 +17,8 @@ Frame frameOf(std::initializer_list<std::uint8_t> bytes) {
     return f;
 }
 
-SignalSpec spec(std::int64_t start, int length, bool big_endian, ValueKind kind = ValueKind::Unsigned) {
-    SignalSpec s;
+SignalFormat format(std::int64_t start, int length, bool big_endian, ValueKind kind = ValueKind::Unsigned) {
+    SignalFormat s;
     s.start = start;
     s.length = length;
     s.big_endian = big_endian;
@@ -29,7 +29,7 @@ SignalSpec spec(std::int64_t start, int length, bool big_endian, ValueKind kind 
 // Reads a signal bit by bit, the way the byte orders are defined: little
 // endian climbs from the start bit; big endian starts at the MSB and goes
 // down through the byte, then on at the next byte's bit 7.
-std::uint64_t referenceBits(const std::uint8_t* frame, std::size_t bytes, const SignalSpec& s) {
+std::uint64_t referenceBits(const std::uint8_t* frame, std::size_t bytes, const SignalFormat& s) {
     std::uint64_t value = 0;
     std::int64_t bit = s.start;
     for (int i = 0; i < s.length; ++i) {
@@ -48,30 +48,30 @@ std::uint64_t referenceBits(const std::uint8_t* frame, std::size_t bytes, const 
 
 struct Case {
     const char* what;
-    SignalSpec spec;
+    SignalFormat format;
     Frame frame;
     std::uint64_t bits;  // sign-extended
 };
 
 TEST(LayoutTest, ExtractsHandDerivedValues) {
     const Case cases[] = {
-        {"little endian byte", spec(8, 8, false), frameOf({0x00, 0xAB}), 0xAB},
-        {"little endian across bytes", spec(4, 8, false), frameOf({0xF0, 0x0A}), 0xAF},
-        {"little endian signed", spec(0, 4, false, ValueKind::Signed), frameOf({0x0E}), ~std::uint64_t{1}},
-        {"big endian byte", spec(7, 8, true), frameOf({0x12}), 0x12},
+        {"little endian byte", format(8, 8, false), frameOf({0x00, 0xAB}), 0xAB},
+        {"little endian across bytes", format(4, 8, false), frameOf({0xF0, 0x0A}), 0xAF},
+        {"little endian signed", format(0, 4, false, ValueKind::Signed), frameOf({0x0E}), ~std::uint64_t{1}},
+        {"big endian byte", format(7, 8, true), frameOf({0x12}), 0x12},
         // MSB at bit 3 of byte 0, down to bit 0, then byte 1 bits 7..4.
-        {"big endian across bytes", spec(3, 8, true), frameOf({0x0A, 0xB0}), 0xAB},
-        {"big endian 16 bit", spec(7, 16, true), frameOf({0x12, 0x34}), 0x1234},
-        {"big endian signed", spec(7, 8, true, ValueKind::Signed), frameOf({0x80}), ~std::uint64_t{0x7F}},
-        {"little endian 64 bit unaligned (nine bytes)", spec(4, 64, false),
+        {"big endian across bytes", format(3, 8, true), frameOf({0x0A, 0xB0}), 0xAB},
+        {"big endian 16 bit", format(7, 16, true), frameOf({0x12, 0x34}), 0x1234},
+        {"big endian signed", format(7, 8, true, ValueKind::Signed), frameOf({0x80}), ~std::uint64_t{0x7F}},
+        {"little endian 64 bit unaligned (nine bytes)", format(4, 64, false),
          frameOf({0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE, 0x0F}), 0xFFEDCBA987654321},
-        {"big endian 64 bit unaligned (nine bytes)", spec(3, 64, true),
+        {"big endian 64 bit unaligned (nine bytes)", format(3, 64, true),
          frameOf({0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0xF0}), 0x123456789ABCDEFF},
     };
     for (const Case& c : cases) {
         Layout layout;
         LayoutError error;
-        ASSERT_TRUE(layout.build(9, {c.spec}, error)) << c.what << ": " << error.text;
+        ASSERT_TRUE(layout.build(9, {c.format}, error)) << c.what << ": " << error.text;
         std::uint64_t bits = 0;
         bool selected = false;
         layout.decodeFrame(c.frame.data(), &bits, &selected);
@@ -88,7 +88,7 @@ TEST(LayoutTest, MatchesBitByBitReadingEverywhere) {
         for (bool big_endian : {false, true}) {
             for (int length = 1; length <= 64; ++length) {
                 for (std::int64_t start = 0; start < static_cast<std::int64_t>(8 * bytes) + 16; ++start) {
-                    const SignalSpec s = spec(start, length, big_endian);
+                    const SignalFormat s = format(start, length, big_endian);
                     Frame frame{};
                     for (std::size_t i = 0; i < bytes; ++i) frame[i] = static_cast<std::uint8_t>(random());
                     const Field f = makeField(s, bytes);
@@ -108,28 +108,28 @@ TEST(LayoutTest, MatchesBitByBitReadingEverywhere) {
 TEST(LayoutTest, RejectsLayoutsItCannotDecode) {
     struct Bad {
         std::size_t bytes;
-        SignalSpec spec;
+        SignalFormat format;
         int signal;
         const char* text;
     };
-    SignalSpec self_mux = spec(0, 8, false);
+    SignalFormat self_mux = format(0, 8, false);
     self_mux.multiplexer = 0;
     const Bad cases[] = {
-        {65, spec(0, 8, false), -1, "a frame of 65 bytes is longer than 64 bytes"},
-        {8, spec(0, 0, false), 0, "length 0 is not between 1 and 64 bits"},
-        {8, spec(0, 65, false), 0, "length 65 is not between 1 and 64 bits"},
-        {8, spec(0, 16, false, ValueKind::Float32), 0, "a single-precision float needs 32 bits"},
-        {8, spec(-1, 8, false), 0, "start bit -1 is negative"},
+        {65, format(0, 8, false), -1, "a frame of 65 bytes is longer than 64 bytes"},
+        {8, format(0, 0, false), 0, "length 0 is not between 1 and 64 bits"},
+        {8, format(0, 65, false), 0, "length 65 is not between 1 and 64 bits"},
+        {8, format(0, 16, false, ValueKind::Float32), 0, "a single-precision float needs 32 bits"},
+        {8, format(-1, 8, false), 0, "start bit -1 is negative"},
         {8, self_mux, 0, "its multiplexer is not another signal of the frame"},
     };
     for (const Bad& c : cases) {
         Layout layout;
         LayoutError error;
-        EXPECT_FALSE(layout.build(c.bytes, {c.spec}, error));
+        EXPECT_FALSE(layout.build(c.bytes, {c.format}, error));
         EXPECT_EQ(error.signal, c.signal);
         EXPECT_EQ(error.text, c.text);
     }
-    SignalSpec a = spec(0, 8, false), b = spec(8, 8, false);
+    SignalFormat a = format(0, 8, false), b = format(8, 8, false);
     a.multiplexer = 1;
     b.multiplexer = 0;
     Layout layout;
@@ -142,16 +142,16 @@ TEST(LayoutTest, RejectsLayoutsItCannotDecode) {
 // 1 and 2 (byte 1) with values 2 and 3; 2 selects 0 (byte 2) with value 5.
 // Signal 0 comes before its multiplexers, so the order must reorder it.
 Layout nestedMultiplexing() {
-    std::vector<SignalSpec> specs = {spec(16, 8, false), spec(8, 8, false), spec(8, 8, false), spec(0, 8, false)};
-    specs[0].multiplexer = 2;
-    specs[0].selectors = {5};
-    specs[1].multiplexer = 3;
-    specs[1].selectors = {1};
-    specs[2].multiplexer = 3;
-    specs[2].selectors = {3, 2};
+    std::vector<SignalFormat> formats = {format(16, 8, false), format(8, 8, false), format(8, 8, false), format(0, 8, false)};
+    formats[0].multiplexer = 2;
+    formats[0].selectors = {5};
+    formats[1].multiplexer = 3;
+    formats[1].selectors = {1};
+    formats[2].multiplexer = 3;
+    formats[2].selectors = {3, 2};
     Layout layout;
     LayoutError error;
-    EXPECT_TRUE(layout.build(8, specs, error)) << error.text;
+    EXPECT_TRUE(layout.build(8, formats, error)) << error.text;
     return layout;
 }
 

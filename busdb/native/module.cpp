@@ -24,7 +24,7 @@ using busdb::codec::kMaxFrameBytes;
 using busdb::codec::kPaddedFrameBytes;
 using busdb::codec::Layout;
 using busdb::codec::LayoutError;
-using busdb::codec::SignalSpec;
+using busdb::codec::SignalFormat;
 using busdb::codec::ValueKind;
 
 namespace {
@@ -145,23 +145,23 @@ struct RawValue {
 class Message {
 public:
     Message(std::string name, std::size_t length, py::list signals) : name_(std::move(name)), state_(signals) {
-        std::vector<SignalSpec> specs;
+        std::vector<SignalFormat> formats;
         for (py::handle item : signals) {
             auto t = item.cast<py::tuple>();
             if (t.size() != 12) throw py::value_error("a signal is described by 12 fields");
-            SignalSpec spec;
-            spec.start = t[1].cast<std::int64_t>();
-            spec.length = t[2].cast<int>();
-            spec.big_endian = t[3].cast<bool>();
-            spec.kind = static_cast<ValueKind>(t[4].cast<int>() & 3);
-            spec.multiplexer = t[5].cast<int>();
-            spec.selectors = t[6].cast<std::vector<std::int64_t>>();
-            specs.push_back(std::move(spec));
-            info_.push_back(makeInfo(t, specs.back().kind));
+            SignalFormat format;
+            format.start = t[1].cast<std::int64_t>();
+            format.length = t[2].cast<int>();
+            format.big_endian = t[3].cast<bool>();
+            format.kind = static_cast<ValueKind>(t[4].cast<int>() & 3);
+            format.multiplexer = t[5].cast<int>();
+            format.selectors = t[6].cast<std::vector<std::int64_t>>();
+            formats.push_back(std::move(format));
+            info_.push_back(makeInfo(t, formats.back().kind));
         }
         length_ = length;
         LayoutError error;
-        if (!layout_.build(length, std::move(specs), error)) {
+        if (!layout_.build(length, std::move(formats), error)) {
             std::string where = "message '" + name_ + "'";
             if (error.signal >= 0) where += ", signal '" + info_[error.signal].name.cast<std::string>() + "'";
             raise(decode_error, where + ": " + error.text);
@@ -197,7 +197,7 @@ public:
         bool* selected = scratch.selected;
         std::uint8_t frame[kPaddedFrameBytes] = {};
         for (std::uint32_t i : layout_.order()) {
-            const int m = layout_.spec(i).multiplexer;
+            const int m = layout_.format(i).multiplexer;
             selected[i] = m < 0 || (selected[m] && layout_.selects(i, static_cast<std::int64_t>(bits[m])));
             if (!selected[i]) continue;
             PyObject* value = PyDict_GetItemWithError(given.ptr(), info_[i].name.ptr());
@@ -233,12 +233,12 @@ public:
         // fresh columns costs few page faults.
         py::array_t<double> block = scaling ? py::array_t<double>({k, n}) : py::array_t<double>();
         for (std::size_t i = 0; i < layout_.size(); ++i) {
-            py::array column = scaling ? block[py::int_(i)].cast<py::array>() : rawColumn(layout_.spec(i).kind, n);
+            py::array column = scaling ? block[py::int_(i)].cast<py::array>() : rawColumn(layout_.format(i).kind, n);
             out[i].data = column.mutable_data();
             out[i].scale = info_[i].scale;
             out[i].offset = info_[i].offset;
             columns[info_[i].name] = column;
-            if (!scaling && layout_.spec(i).multiplexer >= 0) {
+            if (!scaling && layout_.format(i).multiplexer >= 0) {
                 py::array_t<bool> mask(n);
                 out[i].unselected = reinterpret_cast<std::uint8_t*>(mask.mutable_data());
                 masks[info_[i].name] = mask;
@@ -282,7 +282,7 @@ private:
 
     PyObject* makeValue(std::size_t i, std::uint64_t bits, bool decode_choices, bool scaling) const {
         const SignalInfo& info = info_[i];
-        const ValueKind kind = layout_.spec(i).kind;
+        const ValueKind kind = layout_.format(i).kind;
         if (!isInteger(kind)) return PyFloat_FromDouble(floatValue(kind, bits, info, scaling));
         Owned raw(kind == ValueKind::Signed ? PyLong_FromLongLong(static_cast<long long>(bits))
                                             : PyLong_FromUnsignedLongLong(bits));
@@ -323,7 +323,7 @@ private:
 
     RawValue toRaw(std::size_t i, py::handle value, bool scaling, bool strict) const {
         const SignalInfo& info = info_[i];
-        const SignalSpec& spec = layout_.spec(i);
+        const SignalFormat& format = layout_.format(i);
         if (PyUnicode_Check(value.ptr())) {
             PyObject* raw = PyDict_GetItemWithError(info.by_name.ptr(), value.ptr());
             if (!raw) {
@@ -331,7 +331,7 @@ private:
                 raise(encode_error, where(i) + ": " + reprOf(value) + " is not one of its choices");
             }
             // A choice names a raw value; the range of physical values does not apply.
-            return isInteger(spec.kind) ? integerFromInt(i, py::handle(raw), false, strict)
+            return isInteger(format.kind) ? integerFromInt(i, py::handle(raw), false, strict)
                                         : floatBits(i, PyFloat_AsDouble(raw), value, false, strict);
         }
         if (!PyNumber_Check(value.ptr()))
@@ -342,7 +342,7 @@ private:
             if (!index) throw py::error_already_set();
             return toRaw(i, index, scaling, strict);
         }
-        if (!isInteger(spec.kind)) {
+        if (!isInteger(format.kind)) {
             const double x = PyFloat_AsDouble(value.ptr());
             if (x == -1.0 && PyErr_Occurred()) throw py::error_already_set();
             if (strict && scaling) checkRange(i, x, value);
@@ -377,7 +377,7 @@ private:
     // An exact Python int: the raw value itself, or the physical value of a
     // signal whose scale is 1 and offset an integer.
     RawValue integerFromInt(std::size_t i, py::handle value, bool scaled, bool strict, bool check_raw = false) const {
-        const SignalSpec& spec = layout_.spec(i);
+        const SignalFormat& format = layout_.format(i);
         const std::int64_t offset = scaled ? info_[i].int_offset : 0;
         int overflow = 0;
         const long long x = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
@@ -386,7 +386,7 @@ private:
         std::int64_t raw = 0;
         if (overflow == 0 && subtractExactly(static_cast<std::int64_t>(x), offset, raw))
             return fitInteger(i, raw, value, strict);
-        if (overflow > 0 && offset == 0 && spec.kind == ValueKind::Unsigned && spec.length == 64) {
+        if (overflow > 0 && offset == 0 && format.kind == ValueKind::Unsigned && format.length == 64) {
             const unsigned long long u = PyLong_AsUnsignedLongLong(value.ptr());
             if (!PyErr_Occurred()) return {u, 0};
             PyErr_Clear();
@@ -396,15 +396,15 @@ private:
     }
 
     RawValue integerFromDouble(std::size_t i, double raw, py::handle value, bool strict, bool check_raw) const {
-        const SignalSpec& spec = layout_.spec(i);
+        const SignalFormat& format = layout_.format(i);
         if (std::isnan(raw)) {
             if (strict) raise(encode_error, where(i) + ": " + reprOf(value) + " is not a number");
             return {0, 0};
         }
         if (strict && check_raw) checkRawRange(i, raw, value);
-        const bool is_signed = spec.kind == ValueKind::Signed;
-        const double low = is_signed ? -std::ldexp(1.0, spec.length - 1) : 0.0;
-        const double high = std::ldexp(1.0, is_signed ? spec.length - 1 : spec.length);  // first value too high
+        const bool is_signed = format.kind == ValueKind::Signed;
+        const double low = is_signed ? -std::ldexp(1.0, format.length - 1) : 0.0;
+        const double high = std::ldexp(1.0, is_signed ? format.length - 1 : format.length);  // first value too high
         if (raw < low) return overrun(i, -1, value, strict);
         if (raw >= high) return overrun(i, 1, value, strict);
         if (is_signed) return {static_cast<std::uint64_t>(static_cast<std::int64_t>(raw)), 0};
@@ -412,29 +412,29 @@ private:
     }
 
     RawValue fitInteger(std::size_t i, std::int64_t raw, py::handle value, bool strict) const {
-        const SignalSpec& spec = layout_.spec(i);
-        if (spec.kind == ValueKind::Signed) {
-            const std::int64_t low = spec.length == 64 ? std::numeric_limits<std::int64_t>::min()
-                                                       : -(std::int64_t{1} << (spec.length - 1));
-            const std::int64_t high = spec.length == 64 ? std::numeric_limits<std::int64_t>::max()
-                                                        : (std::int64_t{1} << (spec.length - 1)) - 1;
+        const SignalFormat& format = layout_.format(i);
+        if (format.kind == ValueKind::Signed) {
+            const std::int64_t low = format.length == 64 ? std::numeric_limits<std::int64_t>::min()
+                                                       : -(std::int64_t{1} << (format.length - 1));
+            const std::int64_t high = format.length == 64 ? std::numeric_limits<std::int64_t>::max()
+                                                        : (std::int64_t{1} << (format.length - 1)) - 1;
             if (raw < low) return overrun(i, -1, value, strict);
             if (raw > high) return overrun(i, 1, value, strict);
             return {static_cast<std::uint64_t>(raw), 0};
         }
         if (raw < 0) return overrun(i, -1, value, strict);
-        if (spec.length < 64 && static_cast<std::uint64_t>(raw) >> spec.length) return overrun(i, 1, value, strict);
+        if (format.length < 64 && static_cast<std::uint64_t>(raw) >> format.length) return overrun(i, 1, value, strict);
         return {static_cast<std::uint64_t>(raw), 0};
     }
 
     // A raw value beyond what the bits hold: an error, or clipped to the end.
     RawValue overrun(std::size_t i, int direction, py::handle value, bool strict) const {
-        const SignalSpec& spec = layout_.spec(i);
+        const SignalFormat& format = layout_.format(i);
         if (strict)
-            raise(encode_error, where(i) + ": " + reprOf(value) + " does not fit in " + std::to_string(spec.length) +
-                                    (spec.kind == ValueKind::Signed ? " signed" : " unsigned") + " bits");
-        const std::uint64_t all = spec.length == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << spec.length) - 1;
-        if (spec.kind == ValueKind::Signed) {
+            raise(encode_error, where(i) + ": " + reprOf(value) + " does not fit in " + std::to_string(format.length) +
+                                    (format.kind == ValueKind::Signed ? " signed" : " unsigned") + " bits");
+        const std::uint64_t all = format.length == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << format.length) - 1;
+        if (format.kind == ValueKind::Signed) {
             const std::uint64_t high = all >> 1;  // the largest positive value
             return {direction > 0 ? high : ~high, direction};
         }
@@ -443,7 +443,7 @@ private:
 
     RawValue floatBits(std::size_t i, double raw, py::handle value, bool check_raw, bool strict) const {
         if (strict && check_raw) checkRawRange(i, raw, value);
-        if (layout_.spec(i).kind == ValueKind::Float64) {
+        if (layout_.format(i).kind == ValueKind::Float64) {
             std::uint64_t bits;
             std::memcpy(&bits, &raw, sizeof bits);
             return {bits, 0};
