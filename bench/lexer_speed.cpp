@@ -2,19 +2,19 @@
 // process and without Python: the texts are read into memory and a lexer (or
 // parser) made for each, then every file is cut into tokens up to EndOfFile
 // (or parsed) in turn; best of RUNS. As in bench/run.py, the constructors
-// (which copy the text, and for a parser cut the first token) are not timed.
+// (which, for a parser, cut the first token) are not timed.
 //   lexer_speed dbc|ncf RUNS FILE...
 // Prints one JSON line: {"bytes": ..., "tokens": ..., "lex": seconds, "parse": seconds},
 // in CPU seconds of the thread.
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/diagnostic.h"
+#include "common/text.h"
 #include "dbc/parser.h"
 #include "ncf/parser.h"
 
@@ -52,14 +52,14 @@ template <class Parser>
     return diagnostics;
 }
 
-// Best time of `runs` calls of `work` on fresh objects made from the texts;
-// making them (which copies the text) is not timed.
+// Best time of `runs` calls of `work` on fresh objects made from the texts,
+// which they share; making them is not timed.
 template <class Object, class Work>
-double best(const std::vector<std::string>& texts, int runs, Work work) {
+double best(const std::vector<common::Text>& texts, int runs, Work work) {
     double fastest = 1e30;
     for (int i = 0; i < runs; ++i) {
         std::vector<std::unique_ptr<Object>> objects;
-        for (const std::string& text : texts) objects.push_back(std::make_unique<Object>("", text));
+        for (const common::Text& text : texts) objects.push_back(std::make_unique<Object>("", text));
         const double start = cpuSeconds();
         work(objects);
         const double took = cpuSeconds() - start;
@@ -69,7 +69,7 @@ double best(const std::vector<std::string>& texts, int runs, Work work) {
 }
 
 template <class Lexer, class Token, class Parser>
-void measure(const std::vector<std::string>& texts, std::size_t bytes, int runs) {
+void measure(const std::vector<common::Text>& texts, std::size_t bytes, int runs) {
     std::size_t tokens = 0;
     const double lex = best<Lexer>(texts, runs, [&](auto& lexers) { tokens = lexAll<Lexer, Token>(lexers); });
     const double parse = best<Parser>(texts, runs, [&](auto& parsers) { parseAll(parsers); });
@@ -85,18 +85,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int runs = std::atoi(argv[2]);
-    std::vector<std::string> texts;
+    std::vector<common::Text> texts;
     std::size_t bytes = 0;
     for (int i = 3; i < argc; ++i) {
-        std::ifstream in(argv[i], std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "cannot open %s\n", argv[i]);
+        try {
+            texts.push_back(common::loadText(argv[i], {}));
+        } catch (const common::OpenError& error) {
+            std::fprintf(stderr, "%s\n", error.message().c_str());
             return 1;
         }
-        std::ostringstream text;
-        text << in.rdbuf();
-        texts.push_back(text.str());
-        bytes += texts.back().size();
+        bytes += texts.back().bytes().size();
     }
     if (kind == "dbc") {
         measure<dbc::DbcLexer, dbc::Token, dbc::DbcParser>(texts, bytes, runs);
