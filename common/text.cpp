@@ -31,8 +31,8 @@ Text::Text(std::string content) {
 
 namespace {
 
-// What the text needs of the system: open a file by name for reading, its
-// kind and size, reads and the close. On Windows a narrow name would be read
+// What the text needs of the system: open a file by name for reading, the
+// size to read, reads and the close. On Windows a narrow name would be read
 // in the ANSI code page, so the UTF-8 name is opened as a wide one; elsewhere
 // the name's bytes are the name.
 #ifdef _WIN32
@@ -45,12 +45,13 @@ int openForReading(const std::string& name) {
     return ::_wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
 }
 
-bool fileKind(int fd, bool& directory, bool& regular, std::size_t& size) {
+// The size of an open file, or 0 when it cannot be told in advance (a pipe,
+// most of /proc). False for a directory, which opens but cannot be read and
+// must not pass for an empty file.
+bool sizeToRead(int fd, std::size_t& size) {
     struct _stat64 info {};
-    if (::_fstat64(fd, &info) != 0) return false;
-    directory = (info.st_mode & _S_IFMT) == _S_IFDIR;
-    regular = (info.st_mode & _S_IFMT) == _S_IFREG;
-    size = static_cast<std::size_t>(info.st_size);
+    if (::_fstat64(fd, &info) != 0 || (info.st_mode & _S_IFMT) == _S_IFDIR) return false;
+    size = (info.st_mode & _S_IFMT) == _S_IFREG ? static_cast<std::size_t>(info.st_size) : 0;
     return true;
 }
 
@@ -62,12 +63,10 @@ void closeFile(int fd) { ::_close(fd); }
 #else
 int openForReading(const std::string& name) { return ::open(name.c_str(), O_RDONLY | O_CLOEXEC); }
 
-bool fileKind(int fd, bool& directory, bool& regular, std::size_t& size) {
+bool sizeToRead(int fd, std::size_t& size) {
     struct stat info {};
-    if (::fstat(fd, &info) != 0) return false;
-    directory = S_ISDIR(info.st_mode);
-    regular = S_ISREG(info.st_mode);
-    size = static_cast<std::size_t>(info.st_size);
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) return false;
+    size = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
     return true;
 }
 
@@ -129,13 +128,8 @@ Text loadText(const std::string& filename, Text content) {
     const Descriptor file(openForReading(filename));
     if (file.get() < 0) throw fail();
 
-    // A directory opens but cannot be read, and must not pass for an empty
-    // file.
-    bool directory = false;
-    bool regular = false;
     std::size_t size = 0;
-    if (!fileKind(file.get(), directory, regular, size) || directory) throw fail();
-    if (!regular) size = 0;
+    if (!sizeToRead(file.get(), size)) throw fail();
     if (size > 0) {
         // One read into the buffer the text keeps: no zero fill, no copy. The
         // buffer comes from the BlockPool, whose pages are mostly in place.
