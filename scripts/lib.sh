@@ -94,3 +94,31 @@ in_env() {
             /bin/bash -c "cd \"\$0\" 2>/dev/null || cd /; exec \"\$@\"" "$cwd" "$@"
     ' in_env "$SID_ROOT" "$TOP" "$SHARED" "$TMP_DIR" "$PWD" "$@"
 }
+
+# Configures and builds a variant of the project in DIR with these CMake
+# arguments, warnings as errors; on failure shows the log's tail and returns 1.
+build_variant() {
+    local dir=$1
+    shift
+    mkdir -p "$dir"
+    if in_env cmake -S "$TOP" -B "$dir" -G Ninja -DTF_WERROR=ON "$@" >"$dir/configure.log" 2>&1 &&
+        in_env cmake --build "$dir" -j "$JOBS" >"$dir/build.log" 2>&1; then
+        return 0
+    fi
+    tail -n 60 "$dir/build.log" 2>/dev/null || tail -n 60 "$dir/configure.log"
+    return 1
+}
+
+# ctest in the build folder DIR, with these VAR=VALUE settings, its output in
+# LOG: ctest's summary line on success; on failure the log's tail (the
+# failures' own output) and status 1.
+run_ctest() {
+    local dir=$1 log=$2
+    shift 2
+    if in_env env "$@" ctest --test-dir "$dir" --output-on-failure -j "$JOBS" >"$log" 2>&1; then
+        grep -E "tests passed" "$log"
+    else
+        tail -n 80 "$log"
+        return 1
+    fi
+}
