@@ -185,6 +185,13 @@ void defRecord(py::class_<Record, Options...>& cls) {
 }  // namespace common::python
 
 namespace pybind11::detail {
+// Every described class (the records of both modules, Diagnostic) loads its
+// objects through InstanceCaster, so that no call from Python runs on None
+// or on an object that holds no record.
+template <class T>
+class type_caster<T, std::enable_if_t<common::python::IsDescribed<T>::value>>
+    : public common::python::InstanceCaster<T> {};
+
 // A list field reads as a new Python list on every read, as a vector would:
 // record elements refer into the parent and keep it alive (the
 // reference-internal policy and parent of def_readonly are passed on to each

@@ -12,7 +12,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <type_traits>
 
 #include "common/diagnostic.h"
 #include "common/text.h"
@@ -89,9 +88,9 @@ inline void translateOpenErrors() {
 // allocates an uninitialised C++ object for an instance that __new__ made
 // without __init__, which is then read as a record or a parser. This loading
 // takes an instance of this module's class (or of a Python subclass of it)
-// only, and raises TypeError for one that holds no C++ object. Each module
-// lists its classes in a partial specialisation of type_caster; Diagnostic's
-// follows below.
+// only, and raises TypeError for one that holds no C++ object. Every
+// described class gets it (common/python/records.h); each module gives it to
+// its parser class.
 template <class T>
 class InstanceCaster : public py::detail::type_caster_base<T> {
 public:
@@ -108,15 +107,7 @@ public:
     }
 };
 
-template <class T, class... Types>
-constexpr bool isOneOf = (std::is_same_v<T, Types> || ...);
-
 }  // namespace common::python
-
-namespace pybind11::detail {
-template <>
-class type_caster<common::Diagnostic> : public common::python::InstanceCaster<common::Diagnostic> {};
-}  // namespace pybind11::detail
 
 namespace pybind11::detail {
 // The content given to a parser. A str (its UTF-8 form, which the str keeps)

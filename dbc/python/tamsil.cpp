@@ -22,16 +22,12 @@
 
 namespace py = pybind11;
 
-// Every class of the module loads its objects through InstanceCaster, so that
-// no call from Python runs on None or on an object that holds no record.
+// The parser loads its objects as the records do (common/python/records.h),
+// so that no call from Python runs on None or on a parser __new__ made
+// without __init__.
 namespace pybind11::detail {
-template <class T>
-class type_caster<
-    T, std::enable_if_t<common::python::isOneOf<
-           T, dbc::ValueDescription, dbc::ValueTable, dbc::Signal, dbc::Message, dbc::Comment,
-           dbc::AttributeDefinition, dbc::AttributeValue, dbc::EnvironmentVariable, dbc::SignalGroup,
-           dbc::SignalExtendedValueType, dbc::MessageTransmitter, dbc::DbcFile, dbc::DbcParser>>>
-    : public common::python::InstanceCaster<T> {};
+template <>
+class type_caster<dbc::DbcParser> : public common::python::InstanceCaster<dbc::DbcParser> {};
 }  // namespace pybind11::detail
 
 // One field per line, so that adding a field adds a line.

@@ -18,17 +18,12 @@
 
 namespace py = pybind11;
 
-// Every class of the module loads its objects through InstanceCaster, so that
-// no call from Python runs on None or on an object that holds no record.
+// The parser loads its objects as the records do (common/python/records.h),
+// so that no call from Python runs on None or on a parser __new__ made
+// without __init__.
 namespace pybind11::detail {
-template <class T>
-class type_caster<
-    T, std::enable_if_t<common::python::isOneOf<
-           T, ncf::NcfInitValue, ncf::NcfBitrateDefinition, ncf::NcfGeneralDef, ncf::NcfDiagnosticDef,
-           ncf::NcfSignalProperties, ncf::NcfSignalDef, ncf::NcfFrameProperties, ncf::NcfSingleFrame,
-           ncf::NcfLogicalValue, ncf::NcfPhysicalRange, ncf::NcfEncodingValue, ncf::NcfEncodingEntry,
-           ncf::NcfStatusManagement, ncf::NcfNodeDef, ncf::NcfFile, ncf::NcfParser>>>
-    : public common::python::InstanceCaster<T> {};
+template <>
+class type_caster<ncf::NcfParser> : public common::python::InstanceCaster<ncf::NcfParser> {};
 }  // namespace pybind11::detail
 
 // One field per line, so that adding a field adds a line.
