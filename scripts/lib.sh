@@ -22,11 +22,15 @@ JOBS=${TF_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # what the build and the tests need, then what serves fuzzing, leak checks,
 # stub checks and the peer benchmarks. apt adds the second, whose
 # dependencies need its resolver: the other platforms' builds (Windows through
-# mingw-w64 and wine, clang with libc++) and a locale with a decimal comma.
+# mingw-w64 and wine, clang with libc++), a locale with a decimal comma, and what
+# the log readers and busdb's optional extras need (zlib and libdeflate, python-can
+# as a test oracle, Arrow, pandas, Dask, matplotlib).
 SID_BOOTSTRAP_PACKAGES="python3 python3-dev python3-venv python3-pip pybind11-dev python3-pybind11 \
 python3-pytest python3-hypothesis python3-scikit-build-core g++ cmake ninja-build googletest libgtest-dev \
 clang libclang-rt-dev valgrind python3-mypy python3-cantools python3-canmatrix python3-numpy"
-SID_PACKAGES="$SID_BOOTSTRAP_PACKAGES g++-mingw-w64-x86-64-posix wine64 libc++-dev libc++abi-dev locales"
+SID_PACKAGES="$SID_BOOTSTRAP_PACKAGES g++-mingw-w64-x86-64-posix wine64 libc++-dev libc++abi-dev locales \
+zlib1g-dev libdeflate-dev libz-mingw-w64-dev python3-can python3-pyarrow python3-pandas python3-dask \
+python3-distributed python3-matplotlib python3-tqdm"
 # The locale of the test of number conversions under a decimal comma.
 COMMA_LOCALE=de_DE.UTF-8
 
