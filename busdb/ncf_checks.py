@@ -2,11 +2,13 @@
 
 from __future__ import annotations
 
-from typing import Final
+from typing import TYPE_CHECKING, Final
 
 from .bits import Occupancy, little_endian_bits
 from .diagnostics import Problem
-from .ncf import Frame, FrameSignal, Node, NodeCapabilityFile
+
+if TYPE_CHECKING:
+    from .ncf import Frame, FrameSignal, Node, NodeCapabilityFile
 
 __all__ = ["check_file", "KINDS"]
 

@@ -58,7 +58,7 @@ VEHICLE_LOOKUPS: list[tuple[str, Any]] = [
     ("db.message('WheelSpeeds').signal('WheelSpeedFL').byte_order", "big_endian"),
     ("[(s.is_multiplexer, s.multiplexer_ids, s.multiplexer_signal) for s in db.message('DashboardInfo')]",
      [(True, None, None), (False, [0], "InfoPage"), (False, [1], "InfoPage"), (True, [2], "InfoPage"),
-      (False, [3], "InfoPage")]),
+      (False, [3], "ServiceMode")]),
     ("(db.message('DashboardInfo').is_multiplexed, db.message('EngineData').is_multiplexed)", (True, False)),
     ("db.value_tables", {"GearPositions": {0: "Park", 1: "Reverse", 2: "Neutral", 3: "Drive", 7: "Invalid"},
                          "OnOff": {0: "Off", 1: "On"}}),

@@ -43,6 +43,19 @@ def expected_values(cantools_values: dict[str, Any], message: busdb.Message) -> 
     return result
 
 
+def unmarked(message: busdb.Message) -> set[str]:
+    """The signals whose SG_MUL_VAL_ names a switch the file does not mark M: busdb selects them
+    by it, cantools never decodes them (nor encodes the message's frames as busdb does)."""
+    switches = {s.name for s in message.signals if s.is_multiplexer}
+    return {s.name for s in message.signals if s.multiplexer_signal not in switches | {None}}
+
+
+def compared(message: busdb.Message, data: bytes, **options: bool) -> dict[str, Any]:
+    """busdb's values of the frame, those cantools does not decode left out."""
+    left_out = unmarked(message)
+    return {name: value for name, value in message.decode(data, **options).items() if name not in left_out}
+
+
 def check_file(path: Path) -> int:
     try:
         reference = cantools.database.load_file(str(path), strict=False)
@@ -71,13 +84,16 @@ def check_file(path: Path) -> int:
             accepted += 1
             for choices in (True, False):
                 expected = expected_values(ref_message.decode(data, decode_choices=choices), message)
-                got = message.decode(data, decode_choices=choices)
+                got = compared(message, data, decode_choices=choices)
                 assert got.keys() == expected.keys(), (path.name, message.name)
                 for name in expected:
                     assert same(expected[name], got[name]), (path.name, message.name, name, data.hex())
-            assert message.decode(data, scaling=False) == expected_values(
+            assert compared(message, data, scaling=False) == expected_values(
                 ref_message.decode(data, scaling=False), message
             )
+            checked += 1
+            if unmarked(message):
+                continue
             scaled = ref_message.decode(data, decode_choices=False)
             assert message.encode(scaled, strict=False) == ref_message.encode(scaled, strict=False), (
                 path.name,
@@ -87,7 +103,6 @@ def check_file(path: Path) -> int:
             assert message.encode(raw, scaling=False, strict=False) == ref_message.encode(
                 raw, scaling=False, strict=False
             )
-            checked += 1
     return checked
 
 
