@@ -16,9 +16,9 @@ statements): it reads the whole text once, in Python.
 
 from __future__ import annotations
 
+import bisect
 import re
-from collections.abc import Callable, Iterator
-from dataclasses import dataclass
+from collections.abc import Callable, Collection, Iterable, Iterator
 from typing import Final, NamedTuple
 
 __all__ = ["Statement", "StatementIndex", "Token", "tokens"]
@@ -67,23 +67,34 @@ _LONGEST_FIRST: Final[list[bytes]] = sorted(STATEMENT_KEYWORDS, key=len, reverse
 _STATEMENT_WORD: Final = rb"(?:%s)(?![A-Za-z0-9_])" % b"|".join(_LONGEST_FIRST)
 
 _STRETCH: Final = re.compile(
-    _LINES
-    + rb"""
-    | (?P<statement>%(statement)s)
-    | (?P<stretch>(?:[ \t]+
-                   | "[^"\\\n]*(?:\\[^\n][^"\\\n]*)*"
-                   | %(float)s | [+-]?\d+
-                   | (?!%(statement)s)[A-Za-z_][A-Za-z0-9_]*
-                   | /(?![/*])
-                   | [^\n\r"/A-Za-z0-9_])+)
-    | (?P<string>"[^"\\\n]*(?:(?:\\.|\n)[^"\\\n]*)*(?:"|\\?\Z))
+    rb"""
+    (?:[ \t\r\n]+
+     | "[^"\\\r]*(?:\\[^\r][^"\\\r]*)*"
+     | //[^\n]*
+     | /\*(?:[^*\r]|\*(?!/))*\*/
+     | %(float)s | [+-]?\d+
+     | (?!%(statement)s)[A-Za-z_][A-Za-z0-9_]*
+     | /(?![/*])
+     | [^\r\n \t"/A-Za-z0-9_])+
     """
     % {b"statement": _STATEMENT_WORD, b"float": _FLOAT},
     re.DOTALL | re.VERBOSE,
 )
-"""The tokens of a line up to the next statement keyword, string that goes on beyond the line,
-comment or line end, as one match: the same cuts as _TOKEN's, for the stretches where no token
-but a statement keyword matters."""
+"""Tokens, blanks, comments and line ends up to the next statement keyword, as one match: the same
+cuts as _TOKEN's, for the stretches where no token but a statement keyword matters. A carriage
+return in it is a blank (strings and block comments that hold one are left to _NEXT), so that it
+takes no column, as in the reader."""
+
+_NEXT: Final = re.compile(
+    _LINES
+    + rb"""
+    | (?P<statement>%(statement)s)
+    | (?P<string>"[^"\\\n]*(?:(?:\\.|\n)[^"\\\n]*)*(?:"|\\?\Z))
+    """
+    % {b"statement": _STATEMENT_WORD},
+    re.DOTALL | re.VERBOSE,
+)
+"""What follows a stretch: a statement keyword, a line end, a comment or a string _STRETCH leaves."""
 
 _RESYNCHRONISATION: Final = frozenset(
     b"VERSION NS_ BS_ BU_ VAL_TABLE_ BO_ CM_ BA_DEF_ BA_DEF_DEF_ BA_ VAL_ EV_ SIG_VALTYPE_ BO_TX_BU_"
@@ -116,8 +127,7 @@ def tokens(text: bytes, start: int, end: int) -> Iterator[Token]:
             yield Token(kind, body[:-1] if body.endswith(b'"') else body)
 
 
-@dataclass(frozen=True, slots=True)
-class Statement:
+class Statement(NamedTuple):
     """One statement: its keyword, where its text lies, and whether the reader read it."""
 
     keyword: bytes
@@ -189,52 +199,68 @@ class StatementIndex:
 
     __slots__ = ("text", "statements", "_by_keyword", "_signals")
 
-    def __init__(self, text: bytes, skips: Callable[[int, int], bool] | None = None) -> None:
-        """`skips(line, column)` tells whether the reader reported an unexpected token at the top
-        level there (positions as the reader counts them); it is asked only on lines where
-        `skips(line, 0)` is true."""
+    def __init__(self, text: bytes, skips: Collection[tuple[int, int]] = ()) -> None:
+        """`skips` are the line and column of each unexpected token the reader reported at the top
+        level, as it counts them (in the text it got)."""
         self.text = text
         self.statements: list[Statement] = []
         self._by_keyword: dict[bytes, list[int]] = {}
         self._signals: list[list[int]] = []
-        self._scan(skips)
+        self._collect(self._scan(set(skips)))
 
-    def _scan(self, skips: Callable[[int, int], bool] | None) -> None:
+    def _scan(self, skips: set[tuple[int, int]]) -> list[tuple[bytes, int, int, int, bool]]:
+        """(keyword, offset, line, column, read) of every statement."""
         text = self.text
         size = len(text)
         found: list[tuple[bytes, int, int, int, bool]] = []
+        skip_lines = _LineStarts(text, {line for line, _ in skips})
         line, line_start = 1, 0
+        skip_line = skip_lines.has(1)
         skipping = False
         held: _State | None = None
-        skip_line = skips is not None and skips(1, 0)
         at = 0
+        bound = skip_lines.next_after(at)  # a stretch stops at the next skip line
         while at < size:
             # Token by token only where it matters: after a keyword whose statement holds
             # keywords, and on a line where the reader skipped.
-            match = (_TOKEN if held is not None or skip_line else _STRETCH).match(text, at)
-            assert match is not None  # both patterns match at any position
+            if held is None and not skip_line:
+                if at >= bound:
+                    bound = skip_lines.next_after(at)
+                stretch = _STRETCH.match(text, at, bound)
+                if stretch is not None:
+                    start, at = at, stretch.end()
+                    if text.count(b"\n", start, at):
+                        line += text.count(b"\n", start, at)
+                        line_start = text.rfind(b"\n", start, at) + 1
+                        skip_line = skip_lines.has(line)
+                    line_start += text.count(b"\r", max(line_start, start), at)  # takes no column
+                    continue
+                match = _NEXT.match(text, at) or _TOKEN.match(text, at)
+            else:
+                match = _TOKEN.match(text, at)
+            assert match is not None  # _TOKEN matches at any position
             at = match.end()
             kind = match.lastgroup
-            if kind is None or kind == "stretch":
+            if kind is None:
                 continue
             if kind == "newline":
                 line += 1
                 line_start = at
-                skip_line = skips is not None and skips(line, 0)
+                skip_line = skip_lines.has(line)
                 continue
             if kind in ("cr", "line_comment"):
                 line_start += at - match.start()  # takes no column
                 continue
             start = match.start()
             column = start - line_start + 1
-            at_skip = skip_line and skips is not None and skips(line, column)
+            at_skip = skip_line and (line, column) in skips
             if kind in ("block_comment", "string"):
                 # Both may span lines; the token's own position is taken above.
                 newlines = text.count(b"\n", start, at)
                 if newlines:
                     line += newlines
                     line_start = text.rfind(b"\n", start, at) + 1
-                    skip_line = skips is not None and skips(line, 0)
+                    skip_line = skip_lines.has(line)
                 if kind == "block_comment":
                     continue
             word = match.group()
@@ -250,7 +276,7 @@ class StatementIndex:
                 skipping = False
             found.append((word, start, line, column, not skipping))
             held = _HELD.get(word)
-        self._collect(found)
+        return found
 
     def _collect(self, found: list[tuple[bytes, int, int, int, bool]]) -> None:
         size = len(self.text)
@@ -291,8 +317,32 @@ class StatementIndex:
         return list(tokens(self.text, statement.start, statement.end))
 
 
-def skip_positions(messages: list[tuple[int, int, str]]) -> Callable[[int, int], bool]:
-    """skips() of StatementIndex from (line, column, message) of the reader's diagnostics."""
-    positions = {(line, column) for line, column, message in messages if message.startswith(_SKIP_MESSAGE)}
-    lines = {line for line, _ in positions}
-    return lambda line, column: line in lines if column == 0 else (line, column) in positions
+def skip_positions(found: Iterable[tuple[int, int, str]]) -> list[tuple[int, int]]:
+    """The skips of StatementIndex among (line, column, message) of the reader's diagnostics."""
+    return [(line, column) for line, column, message in found if message.startswith(_SKIP_MESSAGE)]
+
+
+class _LineStarts:
+    """Where the lines of a few numbers start, found once."""
+
+    def __init__(self, text: bytes, lines: set[int]) -> None:
+        self.lines = lines
+        self.starts: list[int] = []
+        line, at = 1, 0
+        for wanted in sorted(lines):
+            while line < wanted and at >= 0:
+                at = text.find(b"\n", at)
+                at = at + 1 if at >= 0 else -1
+                line += 1
+            if at < 0:
+                break
+            self.starts.append(at)
+        self.size = len(text)
+
+    def has(self, line: int) -> bool:
+        return line in self.lines
+
+    def next_after(self, at: int) -> int:
+        """The start of the first of the lines after `at`, or the end of the text."""
+        index = bisect.bisect_right(self.starts, at)
+        return self.starts[index] if index < len(self.starts) else self.size

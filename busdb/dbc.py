@@ -850,7 +850,7 @@ class Database(File):
     @cached_property
     def _statements(self) -> StatementIndex:
         """Where each statement lies in the text (for check() and SG_MUL_VAL_)."""
-        found = [(line, column, d.message) for (line, column), d in zip(self._reader_positions, self.diagnostics)]
+        found = ((line, column, d.message) for (line, column), d in zip(self._reader_positions, self.diagnostics))
         return StatementIndex(self._source.text, skip_positions(found))
 
     @cached_property

@@ -95,6 +95,7 @@ class _Checker:
         # Statements may refer to the pseudo-message of independent signals.
         for message in db._all_messages:
             self.by_raw_id.setdefault(message.record.id, message)
+        self.signal_names: dict[int, set[str]] = {}
         self.variables = {variable.short_name for variable in db.environment_variables}
         index = self.index
         self.at_message = _paired(index.read(b"BO_"), len(db._all_messages))
@@ -113,10 +114,10 @@ class _Checker:
             column = self.db._source.column(at.line, at.column)
             self.problems.append(Problem(kind, message, subject, at.line, column))
 
-    def signal_statement(self, signal: Signal) -> Statement | None:
-        message = signal.message
+    def at_signals(self, message: Message) -> Sequence[Statement | None]:
+        """The SG_ statements of a message's signals."""
         statements = self.index.signals(message._number) if self.at_message[message._number] else []
-        return statements[signal._number] if len(statements) == len(message.signals) else None
+        return _paired(statements, len(message.signals))
 
     # Messages and their signals.
 
@@ -186,8 +187,7 @@ class _Checker:
         # share none with each other nor with those always present.
         always: Occupancy[Signal] = Occupancy()
         multiplexed: list[tuple[int, Signal, Statement | None]] = []
-        for signal in message.signals:
-            at = self.signal_statement(signal)
+        for signal, at in zip(message.signals, self.at_signals(message)):
             where = f"signal {signal.name!r} of message {message.name!r}"
             if signal.name in seen:
                 self.report("duplicate-name", f"message {message.name!r} has two signals named {signal.name!r}", signal, at)
@@ -278,7 +278,10 @@ class _Checker:
         message = self.message_of(raw_id, statement, subject, at)
         if message is None:
             return False
-        if not any(signal.short_name == name for signal in message.signals):
+        names = self.signal_names.get(message._number)
+        if names is None:
+            names = self.signal_names[message._number] = {signal.short_name for signal in message.signals}
+        if name not in names:
             self.report(
                 "unknown-signal",
                 f"{statement} refers to signal {name!r} of message {message.name!r}, which does not exist",
@@ -467,7 +470,7 @@ class _Checker:
         """Integers the reader kept only the low 32 bits of, found in the statements' own text."""
         text = self.index.text
         long_numbers = _LONG_NUMBER.search(text) is not None
-        subjects = self.subjects()
+        subjects: dict[int, object] | None = None
         for at in self.index.statements:
             fields = _INTEGER_FIELDS.get(at.keyword)
             if fields is None or not at.read:
@@ -478,6 +481,7 @@ class _Checker:
                 continue
             if (_LONG_NUMBER if signed_only else _LONG_OR_NEGATIVE).search(text, at.start, at.end) is None:
                 continue
+            subjects = self.subjects() if subjects is None else subjects
             for what, token, unsigned in fields(_Cursor(self.index.tokens(at))):
                 self.number(at, what, int(token.text), unsigned, subjects.get(at.start))
 
@@ -488,8 +492,7 @@ class _Checker:
             at = self.at_message[message._number]
             if at is not None:
                 found[at.start] = message
-                for signal in message.signals:
-                    signal_at = self.signal_statement(signal)
+                for signal, signal_at in zip(message.signals, self.at_signals(message)):
                     if signal_at is not None:
                         found[signal_at.start] = signal
         return found
