@@ -96,7 +96,7 @@ _SUGGESTIONS: Final = 3
 def missing(what: str, key: object, names: Iterable[str]) -> KeyError:
     """The KeyError of a lookup that found nothing: `what` ("no message named 'X'") and, for a
     name, the closest names there are."""
-    close = difflib.get_close_matches(key, list(names), n=_SUGGESTIONS) if isinstance(key, str) else []
+    close = difflib.get_close_matches(key, list(dict.fromkeys(names)), n=_SUGGESTIONS) if isinstance(key, str) else []
     if not close:
         return KeyError(what)
     return KeyError(f"{what}; did you mean {' or '.join(repr(name) for name in close)}?")

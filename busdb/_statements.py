@@ -21,7 +21,7 @@ import re
 from collections.abc import Callable, Collection, Iterable, Iterator
 from typing import Final, NamedTuple
 
-__all__ = ["Statement", "StatementIndex", "Token", "tokens"]
+__all__ = ["Statement", "StatementIndex", "Token", "located_tokens", "skip_positions", "tokens"]
 
 _EXPONENT: Final = rb"[eE][+-]?\d(?:\d|[eE][+-]?\d)*"
 _FLOAT: Final = (
@@ -119,12 +119,41 @@ class Token(NamedTuple):
 def tokens(text: bytes, start: int, end: int) -> Iterator[Token]:
     """The tokens of text[start:end], blanks and comments left out."""
     for match in _TOKEN.finditer(text, start, end):
+        token = _token(match)
+        if token is not None:
+            yield token
+
+
+def _token(match: re.Match[bytes]) -> Token | None:
+    """The token a match of _TOKEN cut, or None for a blank, a line end or a comment."""
+    kind = match.lastgroup
+    if kind in ("word", "int", "float", "other"):
+        return Token(kind, match.group())
+    if kind == "string":
+        body = match.group()[1:]
+        return Token(kind, body[:-1] if body.endswith(b'"') else body)
+    return None
+
+
+def located_tokens(text: bytes) -> Iterator[tuple[Token, int, int]]:
+    """Every token of the text with its line and column, as the readers count them (both readers
+    cut blanks, comments and strings alike; a number of the NCF reader may come as several)."""
+    line, line_start = 1, 0
+    for match in _TOKEN.finditer(text):
         kind = match.lastgroup
-        if kind in ("word", "int", "float", "other"):
-            yield Token(kind, match.group())
-        elif kind == "string":
-            body = match.group()[1:]
-            yield Token(kind, body[:-1] if body.endswith(b'"') else body)
+        start, end = match.start(), match.end()
+        if kind == "newline":
+            line, line_start = line + 1, end
+            continue
+        if kind in ("cr", "line_comment"):
+            line_start += end - start  # takes no column
+            continue
+        token = _token(match)
+        if token is not None:
+            yield token, line, start - line_start + 1
+        if kind in ("block_comment", "string") and text.count(b"\n", start, end):
+            line += text.count(b"\n", start, end)
+            line_start = text.rfind(b"\n", start, end) + 1
 
 
 class Statement(NamedTuple):

@@ -454,11 +454,16 @@ class Signal:
         return None if isinstance(value, str) else value
 
     @property
-    def initial(self) -> int | float | None:
-        """raw_initial scaled (raw * scale + offset; an int when all three are integral), or None."""
+    def initial(self) -> int | float | str | None:
+        """The value the signal starts with, as decoding gives it: the name `choices` give
+        raw_initial, else raw_initial scaled (raw * scale + offset; an int when all three are
+        integral); None without raw_initial."""
         raw = self.raw_initial
         if raw is None:
             return None
+        choices = self.choices
+        if choices and raw in choices:
+            return choices[int(raw)]
         if isinstance(raw, int) and self._scale.is_integer() and self._offset.is_integer():
             return raw * int(self._scale) + int(self._offset)
         return raw * self._scale + self._offset

@@ -122,6 +122,7 @@ class Encoding:
 
     @property
     def name(self) -> str:
+        """The encoding's name."""
         return self._name
 
     @property
@@ -209,6 +210,7 @@ class FrameSignal:
 
     @property
     def name(self) -> str:
+        """The signal's name."""
         return self._name
 
     @property
@@ -286,6 +288,7 @@ class Frame:
 
     @property
     def name(self) -> str:
+        """The frame's name."""
         return self._name
 
     @property
@@ -380,6 +383,7 @@ class Node:
 
     @property
     def name(self) -> str:
+        """The node's name."""
         return self._name
 
     @property
@@ -447,6 +451,7 @@ class Node:
 
     @property
     def diagnostic_class(self) -> int | None:
+        """The diagnostic class (1 to 3), or None."""
         return self._record.diagnostic.diagnostic_class
 
     @property
@@ -476,6 +481,7 @@ class Node:
 
     @property
     def max_message_length(self) -> int | None:
+        """The longest diagnostic message (bytes), or None."""
         return self._record.diagnostic.max_message_length
 
     @property

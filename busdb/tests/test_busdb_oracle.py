@@ -85,6 +85,8 @@ def fields(message: Any, signal: Any) -> dict[str, Any]:
         "is_multiplexer": signal.is_multiplexer,
         "multiplexer_ids": signal.multiplexer_ids,
         "multiplexer_signal": signal.multiplexer_signal,
+        "raw_initial": signal.raw_initial,
+        "initial": signal.initial if isinstance(signal.initial, (int, float, type(None))) else str(signal.initial),
     }
 
 
@@ -99,6 +101,9 @@ def flatten(db: Any) -> dict[tuple[str, ...], Any]:
         values[(name, "senders")] = message.senders
         values[(name, "comment")] = message.comment
         values[(name, "cycle_time")] = message.cycle_time
+        values[(name, "protocol")] = message.protocol
+        values[(name, "is_fd")] = message.is_fd
+        values[(name, "send_type")] = message.send_type
         values[(name, "signals")] = [signal.name for signal in message.signals]
         for signal in message.signals:
             for field, value in fields(message, signal).items():
