@@ -40,6 +40,24 @@ PyObject* encode_error = nullptr;
 
 std::string reprOf(py::handle h) { return py::repr(h).cast<std::string>(); }
 
+// The choice names an error lists, at most kShownChoices of them: "('none', 'left', ...)".
+constexpr std::size_t kShownChoices = 10;
+
+std::string choiceNames(const py::dict& byName) {
+    if (byName.empty()) return "(it has none)";
+    std::string names = "(";
+    std::size_t shown = 0;
+    for (auto item : byName) {
+        if (shown == kShownChoices) {
+            names += ", ...";
+            break;
+        }
+        if (shown++ > 0) names += ", ";
+        names += reprOf(item.first);
+    }
+    return names + ")";
+}
+
 // x - y into `out`; false, leaving `out` alone, where the difference does not
 // fit in 64 bits.
 bool subtractExactly(std::int64_t x, std::int64_t y, std::int64_t& out) {
@@ -328,7 +346,8 @@ private:
             PyObject* raw = PyDict_GetItemWithError(info.by_name.ptr(), value.ptr());
             if (!raw) {
                 if (PyErr_Occurred()) throw py::error_already_set();
-                raise(encode_error, where(i) + ": " + reprOf(value) + " is not one of its choices");
+                raise(encode_error,
+                      where(i) + ": " + reprOf(value) + " is not one of its choices " + choiceNames(info.by_name));
             }
             // A choice names a raw value; the range of physical values does not apply.
             return isInteger(format.kind) ? integerFromInt(i, py::handle(raw), false, strict)
