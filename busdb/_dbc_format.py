@@ -7,7 +7,7 @@ from typing import TYPE_CHECKING, Final
 if TYPE_CHECKING:
     import tamsil
 
-__all__ = ["EXTENDED_FRAME_FLAG", "PLACEHOLDER_NODE", "SignalKey", "signal_key"]
+__all__ = ["EXTENDED_FRAME_FLAG", "OBJECT_KINDS", "PLACEHOLDER_NODE", "SignalKey", "object_kind", "signal_key"]
 
 PLACEHOLDER_NODE: Final = "Vector__XXX"
 """The node name a DBC file writes where a message has no sender or a signal no
@@ -25,3 +25,23 @@ def signal_key(table: tamsil.ValueTable) -> SignalKey | None:
     of an environment variable: the reader names a signal's table "<message id> <signal>"."""
     head, blank, tail = table.name.partition(" ")
     return (int(head), tail) if blank and head.isdigit() else None
+
+
+OBJECT_KINDS: Final = (
+    "node",
+    "message",
+    "signal",
+    "environment_variable",
+    "node_signal",
+    "node_environment_variable",
+    "node_message",
+    "network",
+)
+"""The kinds of object an attribute is defined for, in the order of the
+readers' ObjectType numbers (BU_, BO_, SG_, EV_, BU_SG_REL_, BU_EV_REL_,
+BU_BO_REL_, none); Comment.Type numbers its kinds alike."""
+
+
+def object_kind(number: int) -> str:
+    """The kind named by a reader's ObjectType number."""
+    return OBJECT_KINDS[number] if 0 <= number < len(OBJECT_KINDS) else "network"

@@ -5,6 +5,7 @@ from __future__ import annotations
 import math
 from typing import TYPE_CHECKING, Final, TypeAlias
 
+from ._dbc_format import OBJECT_KINDS, object_kind
 from ._source import unescape
 
 if TYPE_CHECKING:
@@ -17,26 +18,7 @@ AttributeValue: TypeAlias = int | float | str
 and ENUM (the label). A value the file writes that does not fit its
 definition's type stays the text written."""
 
-OBJECT_KINDS: Final = (
-    "node",
-    "message",
-    "signal",
-    "environment_variable",
-    "node_signal",
-    "node_environment_variable",
-    "node_message",
-    "network",
-)
-"""The kinds of object an attribute is defined for, in the order of the
-readers' ObjectType numbers (BU_, BO_, SG_, EV_, BU_SG_REL_, BU_EV_REL_,
-BU_BO_REL_, none)."""
-
 _INTEGER_TYPES: Final = ("INT", "HEX")
-
-
-def object_kind(number: int) -> str:
-    """The kind named by a reader's ObjectType number."""
-    return OBJECT_KINDS[number] if 0 <= number < len(OBJECT_KINDS) else "network"
 
 
 def _integer(text: str) -> int:

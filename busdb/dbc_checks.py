@@ -12,10 +12,9 @@ from collections.abc import Iterable, Sequence
 from typing import TYPE_CHECKING, Final
 
 from . import _multiplexing
-from ._dbc_format import PLACEHOLDER_NODE, signal_key
+from ._dbc_format import PLACEHOLDER_NODE, object_kind, signal_key
 from ._source import unescape
 from ._statements import KEYWORDS, Statement, StatementIndex, Token
-from .attributes import object_kind
 from .bits import Occupancy, big_endian_bits, little_endian_bits
 from .diagnostics import Problem
 
