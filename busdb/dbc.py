@@ -13,7 +13,7 @@ import math
 import operator
 from collections.abc import Buffer, Iterator, Mapping
 from functools import cached_property
-from typing import TYPE_CHECKING, Any, ClassVar, Final, TypeVar
+from typing import TYPE_CHECKING, Any, ClassVar, Final, Generic, TypeVar
 
 from . import _multiplexing, codec
 from ._dbc_format import EXTENDED_FRAME_FLAG, PLACEHOLDER_NODE, SignalKey, signal_key
@@ -190,6 +190,36 @@ _J1939_FRAME: Final = "J1939PG"
 _FD_FRAMES: Final = ("StandardCAN_FD", "ExtendedCAN_FD")
 
 
+_Record = TypeVar("_Record", "tamsil.Message", "tamsil.Signal", "tamsil.EnvironmentVariable")
+
+
+class _Read(Generic[_Record]):
+    """What the objects read from a statement share: the reader's record of the statement, the
+    object's name and the name as the statement writes it."""
+
+    __slots__ = ("_record", "_name", "_short_name")
+
+    _record: _Record
+    _name: str
+    _short_name: str
+
+    @property
+    def record(self) -> _Record:
+        """The tamsil record of the statement."""
+        return self._record
+
+    @property
+    def name(self) -> str:
+        """The name; its System...LongSymbol attribute (SystemMessageLongSymbol, ...) where the file
+        gives one."""
+        return self._name
+
+    @property
+    def short_name(self) -> str:
+        """The name as the statement writes it (a lookup takes it too)."""
+        return self._short_name
+
+
 class Node:
     """A node (ECU) of the BU_ statement."""
 
@@ -233,7 +263,7 @@ class Node:
         return (child, (self._database, "_node_map", self._short_name))
 
 
-class Signal:
+class Signal(_Read["tamsil.Signal"]):
     """One signal (SG_) of a message.
 
     `start` is the start bit as written: the least significant bit of a
@@ -250,10 +280,7 @@ class Signal:
 
     __slots__ = (
         "_message",
-        "_record",
         "_number",
-        "_name",
-        "_short_name",
         "_start",
         "_length",
         "_byte_order",
@@ -327,21 +354,6 @@ class Signal:
     def message(self) -> Message:
         """The message the signal belongs to."""
         return self._message
-
-    @property
-    def record(self) -> tamsil.Signal:
-        """The tamsil record of the SG_ line."""
-        return self._record
-
-    @property
-    def name(self) -> str:
-        """The signal's name; its SystemSignalLongSymbol where the file gives one."""
-        return self._name
-
-    @property
-    def short_name(self) -> str:
-        """The name as the SG_ line writes it."""
-        return self._short_name
 
     @property
     def start(self) -> int:
@@ -491,7 +503,7 @@ def _number(text: str) -> int | float | str:
             return text
 
 
-class Message:
+class Message(_Read["tamsil.Message"]):
     """One message (BO_) and its signals.
 
     `frame_id` is the 11- or 29-bit identifier; the extended-frame flag that
@@ -501,11 +513,8 @@ class Message:
 
     __slots__ = (
         "_database",
-        "_record",
         "_number",
         "_raw_id",
-        "_name",
-        "_short_name",
         "_frame_id",
         "_is_extended_frame",
         "_length",
@@ -532,21 +541,6 @@ class Message:
         self._by_name: dict[str, Signal] | None = None
         self._attributes: dict[str, AttributeValue] | None = None
         self._codec_engine: _codec.Message | None = None
-
-    @property
-    def record(self) -> tamsil.Message:
-        """The tamsil record of the BO_ statement."""
-        return self._record
-
-    @property
-    def name(self) -> str:
-        """The message's name; its SystemMessageLongSymbol where the file gives one."""
-        return self._name
-
-    @property
-    def short_name(self) -> str:
-        """The name as the BO_ statement writes it."""
-        return self._short_name
 
     @property
     def frame_id(self) -> int:
@@ -709,16 +703,13 @@ class Message:
         return (child, (self._database, "_all_messages", self._number))
 
 
-class EnvironmentVariable:
+class EnvironmentVariable(_Read["tamsil.EnvironmentVariable"]):
     """An environment variable (EV_)."""
 
     __slots__ = (
         "_database",
         "_tables",
-        "_record",
         "_number",
-        "_name",
-        "_short_name",
         "_access_nodes",
         "_choices",
         "_attributes",
@@ -735,21 +726,6 @@ class EnvironmentVariable:
         table = tables.named_choices.get(short_name)
         self._choices = None if table is None else _choices(table)
         self._attributes: dict[str, AttributeValue] | None = None
-
-    @property
-    def record(self) -> tamsil.EnvironmentVariable:
-        """The tamsil record of the EV_ statement."""
-        return self._record
-
-    @property
-    def name(self) -> str:
-        """The variable's name; its SystemEnvVarLongSymbol where the file gives one."""
-        return self._name
-
-    @property
-    def short_name(self) -> str:
-        """The name as the EV_ statement writes it."""
-        return self._short_name
 
     @property
     def type(self) -> int:

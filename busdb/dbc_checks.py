@@ -8,7 +8,7 @@ its keyword that the reader read.
 from __future__ import annotations
 
 import re
-from collections.abc import Iterable, Sequence
+from collections.abc import Callable, Iterable, Sequence
 from typing import TYPE_CHECKING, Final
 
 from . import _multiplexing
@@ -571,11 +571,16 @@ def _fields(*found: tuple[str, Token | None, bool]) -> list[_Field]:
     return [(what, token, unsigned) for what, token, unsigned in found if token is not None]
 
 
-def _message_fields(cursor: _Cursor) -> list[_Field]:
-    frame_id = cursor.take("int")
-    cursor.name()
-    cursor.take("other", b":")
-    return _fields(("the frame id", frame_id, True), ("the length", cursor.take("int"), False))
+def _id_name_number(first: str, second: str) -> Callable[[_Cursor], list[_Field]]:
+    """The fields of [id] [name] ':' [number]: BO_ (the length) and SIG_VALTYPE_ (the value type)."""
+
+    def fields(cursor: _Cursor) -> list[_Field]:
+        identifier = cursor.take("int")
+        cursor.name()
+        cursor.take("other", b":")
+        return _fields((first, identifier, True), (second, cursor.take("int"), False))
+
+    return fields
 
 
 def _signal_fields(cursor: _Cursor) -> list[_Field]:
@@ -588,13 +593,6 @@ def _signal_fields(cursor: _Cursor) -> list[_Field]:
     cursor.take("other", b"@")
     order = cursor.take("int")
     return _fields(("the start bit", start, False), ("the length", length, False), ("the byte order", order, False))
-
-
-def _value_type_fields(cursor: _Cursor) -> list[_Field]:
-    message_id = cursor.take("int")
-    cursor.name()
-    cursor.take("other", b":")
-    return _fields(("the message id", message_id, True), ("the value type", cursor.take("int"), False))
 
 
 def _leading_id(cursor: _Cursor) -> list[_Field]:
@@ -647,9 +645,9 @@ def _variable_fields(cursor: _Cursor) -> list[_Field]:
 
 
 _INTEGER_FIELDS: Final = {
-    b"BO_": _message_fields,
+    b"BO_": _id_name_number("the frame id", "the length"),
     b"SG_": _signal_fields,
-    b"SIG_VALTYPE_": _value_type_fields,
+    b"SIG_VALTYPE_": _id_name_number("the message id", "the value type"),
     b"BO_TX_BU_": _leading_id,
     b"VAL_": _leading_id,
     b"SIG_GROUP_": _group_fields,
