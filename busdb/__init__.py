@@ -24,6 +24,7 @@ from .dbc import Database, EnvironmentVariable, Message, Node, Signal  # noqa: E
 from .codec import DecodedFrames, DecodedLog  # noqa: E402
 from .diagnostics import Diagnostic, Problem  # noqa: E402
 from .errors import DecodeError, EncodeError  # noqa: E402
+from .logs import Frames, LogError, LogFrame  # noqa: E402
 from .ncf import (  # noqa: E402
     Bitrate,
     Encoding,
@@ -50,7 +51,10 @@ __all__ = [
     "EnvironmentVariable",
     "Frame",
     "FrameSignal",
+    "Frames",
     "LinNode",
+    "LogError",
+    "LogFrame",
     "LogicalValue",
     "Message",
     "Node",
