@@ -21,7 +21,7 @@ __path__ = extend_path(__path__, __name__)
 from ._loading import load_file, load_string  # noqa: E402
 from .attributes import AttributeDefinition, AttributeValue  # noqa: E402
 from .dbc import Database, EnvironmentVariable, Message, Node, Signal  # noqa: E402
-from .codec import DecodedFrames, DecodedLog  # noqa: E402
+from .codec import DecodedFrames, FrameColumns  # noqa: E402
 from .diagnostics import Diagnostic, Problem  # noqa: E402
 from .errors import DecodeError, EncodeError  # noqa: E402
 from .logs import Frames, LogError, LogFrame  # noqa: E402
@@ -44,12 +44,12 @@ __all__ = [
     "Database",
     "DecodeError",
     "DecodedFrames",
-    "DecodedLog",
     "Diagnostic",
     "EncodeError",
     "Encoding",
     "EnvironmentVariable",
     "Frame",
+    "FrameColumns",
     "FrameSignal",
     "Frames",
     "LinNode",

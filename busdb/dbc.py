@@ -716,7 +716,7 @@ class Database:
         """Message.encode of the message of this name or frame id."""
         return self.message(key).encode(values, scaling=scaling, strict=strict)
 
-    def decode_frames(self, frame_ids: object, payloads: object, *, scaling: bool = True) -> codec.DecodedLog:
+    def decode_frames(self, frame_ids: object, payloads: object, *, scaling: bool = True) -> codec.FrameColumns:
         """A log of frames of many messages, decoded natively (see busdb.codec.decode_frames).
 
         `frame_ids`: N frame ids, as `Message.frame_id`; `payloads`: an N x 8 or N x 64 uint8
