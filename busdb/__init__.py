@@ -25,6 +25,7 @@ from .codec import DecodedFrames, FrameColumns  # noqa: E402
 from .diagnostics import Diagnostic, Problem  # noqa: E402
 from .errors import DecodeError, EncodeError  # noqa: E402
 from .logs import Frames, LogError, LogFrame  # noqa: E402
+from .tables import DecodedLog  # noqa: E402
 from .ncf import (  # noqa: E402
     Bitrate,
     Encoding,
@@ -44,6 +45,7 @@ __all__ = [
     "Database",
     "DecodeError",
     "DecodedFrames",
+    "DecodedLog",
     "Diagnostic",
     "EncodeError",
     "Encoding",

@@ -23,6 +23,7 @@ if TYPE_CHECKING:
 
     from . import _codec
     from .diagnostics import Diagnostic, Problem
+    from .tables import DecodedLog, LogSource
 
 __all__ = ["Database", "EnvironmentVariable", "Message", "Node", "Signal", "PLACEHOLDER_NODE"]
 
@@ -723,6 +724,13 @@ class Database:
         array. Returns message name -> (rows, columns); `unknown_frames` counts the frames
         whose id no message has."""
         return codec.decode_frames(self.messages, frame_ids, payloads, scaling=scaling)
+
+    def decode_log(self, source: LogSource, *, decode_choices: bool = False, scaling: bool = True) -> DecodedLog:
+        """A whole log (a path, a Frames or Frames chunks) decoded into a pyarrow Table per
+        message (see busdb.tables). Needs pyarrow."""
+        from .tables import decode_log
+
+        return decode_log(self, source, decode_choices=decode_choices, scaling=scaling)
 
     def __iter__(self) -> Iterator[Message]:
         return iter(self.messages)
