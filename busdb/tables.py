@@ -25,7 +25,7 @@ import tempfile
 from collections.abc import Iterable, Iterator, Mapping
 from dataclasses import dataclass
 from pathlib import Path
-from typing import TYPE_CHECKING, Any, Final, Literal
+from typing import TYPE_CHECKING, Any, Final, Literal, cast
 
 from . import codec
 from ._file_names import file_names
@@ -165,7 +165,9 @@ def _values(column: _Column, raw: npt.NDArray[Any]) -> npt.NDArray[Any]:
     import numpy as np
 
     if column.kind == "float64":
-        values = raw.astype(np.float64, copy=False)
+        # A signalling NaN of a float32 signal becomes a quiet one, as in Python's float().
+        with np.errstate(invalid="ignore"):
+            values = raw.astype(np.float64, copy=False)
         if column.scale == 1 and column.offset == 0:
             return values
         # cantools' raw * scale + offset: a product, then a sum, both rounded.
@@ -201,8 +203,8 @@ def _choice_array(column: _Column, raw: npt.NDArray[Any], valid: npt.NDArray[np.
     values = _values(column, uniques).tolist()
     codes = np.empty(len(uniques), np.int32)
     for i, (key, value) in enumerate(zip(uniques.tolist(), values)):
-        name = column.choices.get(key)
-        text = name if name is not None else str(value)
+        named = column.choices.get(key)
+        text = named if named is not None else str(value)
         code = index.get(text)
         if code is None:
             code = index[text] = len(texts)
@@ -286,7 +288,7 @@ class _LogDecoder:
         carrying = ~(frames.is_remote_frame | frames.is_error_frame)
         if not carrying.all():
             kept = carrying.nonzero()[0]
-            found = self._decode_rows(frames[kept])
+            found = self._decode_rows(cast(Frames, frames[kept]))  # numpy arrays look like an index to mypy
             return {name: (kept[rows], batch) for name, (rows, batch) in found.items()}
         return self._decode_rows(frames)
 
