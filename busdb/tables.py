@@ -22,7 +22,7 @@ from __future__ import annotations
 
 import os
 import tempfile
-from collections.abc import Iterable, Iterator, Mapping
+from collections.abc import Collection, Iterable, Iterator, Mapping
 from dataclasses import dataclass
 from pathlib import Path
 from typing import TYPE_CHECKING, Any, Final, Literal, cast
@@ -251,8 +251,11 @@ class _LogDecoder:
     """Decodes chunks of frames into record batches, one per message that has frames, and keeps
     what the whole log says (unknown frames, diagnostics, channel names)."""
 
-    def __init__(self, db: Database, decode_choices: bool, scaling: bool) -> None:
+    def __init__(
+        self, db: Database, decode_choices: bool, scaling: bool, wanted: Collection[str] | None = None
+    ) -> None:
         self.db = db
+        self._wanted = wanted
         self.unknown_frames = 0
         self.frames = 0
         self.diagnostics: list[Diagnostic] = []
@@ -299,6 +302,7 @@ class _LogDecoder:
         return {
             name: (rows, self._batch(self._plans[name], frames, rows, columns))
             for name, (rows, columns) in decoded.items()
+            if self._wanted is None or name in self._wanted
         }
 
     def _batch(
@@ -353,9 +357,17 @@ def _chunks(source: LogSource) -> Iterator[Frames]:
             yield chunk
 
 
-def decode_log(db: Database, source: LogSource, *, decode_choices: bool = False, scaling: bool = True) -> DecodedLog:
-    """The log's frames of each message as a pyarrow Table (see the module's notes)."""
-    decoder = _LogDecoder(db, decode_choices, scaling)
+def decode_log(
+    db: Database,
+    source: LogSource,
+    *,
+    decode_choices: bool = False,
+    scaling: bool = True,
+    messages: Collection[str] | None = None,
+) -> DecodedLog:
+    """The log's frames of each message as a pyarrow Table (see the module's notes); only
+    those of the named `messages` when given (every message still takes its own frames)."""
+    decoder = _LogDecoder(db, decode_choices, scaling, messages)
     batches: dict[str, list[Any]] = {}
     for chunk in _chunks(source):
         for name, (_, batch) in decoder.decode(chunk).items():
