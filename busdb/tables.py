@@ -247,7 +247,7 @@ class _Plan:
     schema: Any
 
 
-class _LogDecoder:
+class LogDecoder:
     """Decodes chunks of frames into record batches, one per message that has frames, and keeps
     what the whole log says (unknown frames, diagnostics, channel names)."""
 
@@ -343,7 +343,7 @@ class _LogDecoder:
         return pa.array(_values(column, data), mask=mask)
 
 
-def _chunks(source: LogSource) -> Iterator[Frames]:
+def log_chunks(source: LogSource) -> Iterator[Frames]:
     if isinstance(source, Frames):
         yield source
     elif isinstance(source, (str, bytes, os.PathLike)):
@@ -367,9 +367,9 @@ def decode_log(
 ) -> DecodedLog:
     """The log's frames of each message as a pyarrow Table (see the module's notes); only
     those of the named `messages` when given (every message still takes its own frames)."""
-    decoder = _LogDecoder(db, decode_choices, scaling, messages)
+    decoder = LogDecoder(db, decode_choices, scaling, messages)
     batches: dict[str, list[Any]] = {}
-    for chunk in _chunks(source):
+    for chunk in log_chunks(source):
         for name, (_, batch) in decoder.decode(chunk).items():
             batches.setdefault(name, []).append(batch)
     pa = _pyarrow()
@@ -396,7 +396,7 @@ class DecodedLog(Mapping[str, Any]):
     `write_parquet(directory)` a Parquet file per message.
     """
 
-    def __init__(self, tables: dict[str, Any], decoder: _LogDecoder) -> None:
+    def __init__(self, tables: dict[str, Any], decoder: LogDecoder) -> None:
         self._tables = tables
         self.database = decoder.db
         self.unknown_frames = decoder.unknown_frames
