@@ -29,7 +29,7 @@ from typing import Any, Final, NamedTuple, TextIO
 from .cli import FAILED, FOUND, OK, _encoding_option, _Failure, _load, _shown
 from .dbc import Database
 from .logs import Frames
-from .tables import ParquetFiles, LogDecoder, log_chunks, message_file_names
+from .tables import LogDecoder, ParquetFiles, first_bit, log_chunks, message_file_names
 
 __all__ = ["add_commands"]
 
@@ -177,6 +177,8 @@ class _Printer:
         self.out = out
         self.units = {m.name: {s.name: s.unit for s in m.signals} for m in db.messages}
         self.names = {m.name: {s.name: set((s.choices or {}).values()) for s in m.signals} for m in db.messages}
+        # Signals in cantools' order: by their first bit in the frame.
+        self.order = {m.name: [s.name for s in sorted(m.signals, key=first_bit)] for m in db.messages}
 
     def print(self, frames: Frames, lines: list[str]) -> None:
         described = self.described(frames)
@@ -194,7 +196,8 @@ class _Printer:
     def _described(self, message: str, values: dict[str, Any]) -> str:
         units, names = self.units[message], self.names[message]
         shown = []
-        for signal, value in list(values.items())[2:]:  # after timestamp and channel
+        for signal in self.order[message]:
+            value = values.get(signal)
             if value is None:
                 continue
             unit = units.get(signal, "")

@@ -93,13 +93,18 @@ def _kind(signal: Signal, scale: int | float, offset: int | float) -> Kind:
     return "float64"
 
 
-def _needed_bytes(signal: Signal) -> int:
-    """The bytes a frame needs to carry the whole signal (cantools' rule for truncated frames)."""
+def first_bit(signal: Signal) -> int:
+    """The signal's first bit in the frame's order (bytes in turn, each from its bit 7), as
+    cantools counts it to sort signals and to cut those of a truncated frame."""
     if signal.byte_order == "little_endian":
-        first = signal.start
-    else:  # the start is the most significant bit; count on in the frame's bit order
-        first = 8 * (signal.start // 8) + 7 - signal.start % 8
-    return max(0, -(-(first + signal.length) // 8))
+        return signal.start
+    # The start is the most significant bit; count on in the frame's bit order.
+    return 8 * (signal.start // 8) + 7 - signal.start % 8
+
+
+def _needed_bytes(signal: Signal) -> int:
+    """The bytes a frame needs to carry the whole signal."""
+    return max(0, -(-(first_bit(signal) + signal.length) // 8))
 
 
 def _columns(message: Message, decode_choices: bool, scaling: bool) -> list[_Column]:
