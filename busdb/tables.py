@@ -20,6 +20,7 @@ pyarrow, and pandas for `to_pandas`, are imported at first use.
 
 from __future__ import annotations
 
+import functools
 import os
 import tempfile
 from collections.abc import Collection, Iterable, Iterator, Mapping
@@ -54,6 +55,7 @@ _TABLE_SPAN: Final = 1 << 16
 Kind = Literal["int64", "uint64", "float64"]
 
 
+@functools.cache
 def _pyarrow() -> Any:
     return require("pyarrow", "tables")
 
@@ -170,8 +172,11 @@ def _values(column: _Column, raw: npt.NDArray[Any]) -> npt.NDArray[Any]:
     import numpy as np
 
     if column.kind == "float64":
-        # A signalling NaN of a float32 signal becomes a quiet one, as in Python's float().
-        with np.errstate(invalid="ignore"):
+        if raw.dtype == np.float32:
+            # A signalling NaN of a float32 signal becomes a quiet one, as in Python's float().
+            with np.errstate(invalid="ignore"):
+                values = raw.astype(np.float64)
+        else:
             values = raw.astype(np.float64, copy=False)
         if column.scale == 1 and column.offset == 0:
             return values
