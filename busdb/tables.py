@@ -20,7 +20,6 @@ pyarrow, and pandas for `to_pandas`, are imported at first use.
 
 from __future__ import annotations
 
-import functools
 import os
 import tempfile
 from collections.abc import Collection, Iterable, Iterator, Mapping
@@ -55,7 +54,6 @@ _TABLE_SPAN: Final = 1 << 16
 Kind = Literal["int64", "uint64", "float64"]
 
 
-@functools.cache
 def _pyarrow() -> Any:
     return require("pyarrow", "tables")
 
