@@ -2,6 +2,8 @@
 
     busdb check [--errors-only] [--select KIND] [--ignore KIND] [--encoding ENC] FILE...
     busdb dump [--wide] [--encoding ENC] FILE
+    busdb decode --db DB [LOG...]          (see busdb._log_commands)
+    busdb convert --db DB LOG... -o DIR
     busdb --version
 
 `check` prints the reader's diagnostics as `file:line:column: error: message`,
@@ -123,6 +125,10 @@ def _parser() -> argparse.ArgumentParser:
     dump.add_argument("--wide", action="store_true", help="show every value name (cut to the terminal's width otherwise)")
     _encoding_option(dump)
     dump.set_defaults(run=_dump)
+
+    from ._log_commands import add_commands  # they import this module
+
+    add_commands(commands)
     return parser
 
 

@@ -34,7 +34,7 @@ __all__ = [
     "DecodeError",
     "EncodeError",
     "DecodedFrames",
-    "DecodedLog",
+    "FrameColumns",
     "decode",
     "encode",
     "decode_array",
@@ -181,7 +181,7 @@ class DecodedFrames(NamedTuple):
     columns: dict[str, npt.NDArray[Any]]
 
 
-class DecodedLog(dict[str, DecodedFrames]):
+class FrameColumns(dict[str, DecodedFrames]):
     """Message name -> its frames; `unknown_frames` counts the frames of ids no message has."""
 
     def __init__(self, unknown_frames: int = 0) -> None:
@@ -204,7 +204,7 @@ def decode_array(message: MessageLike, payloads: object, *, scaling: bool = True
 
 def decode_frames(
     messages: Sequence[MessageLike], frame_ids: object, payloads: object, *, scaling: bool = True
-) -> DecodedLog:
+) -> FrameColumns:
     """A mixed log: message name -> (rows, columns) for every message that has frames in it.
 
     `frame_ids` holds N frame ids (without the extended-frame flag), `payloads` is an N x 8 or
@@ -223,7 +223,7 @@ def decode_frames(
     if matrix.shape[0] != ids.shape[0]:
         raise ValueError(f"{ids.shape[0]} frame ids but {matrix.shape[0]} payload rows")
     order, counts, unknown = _codec.group_frames([m.frame_id for m in messages], ids)
-    log = DecodedLog(unknown)
+    log = FrameColumns(unknown)
     first = 0
     for message, count in zip(messages, counts):
         if count:

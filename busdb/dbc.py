@@ -29,6 +29,7 @@ if TYPE_CHECKING:
 
     from . import _codec
     from .diagnostics import Diagnostic
+    from .tables import DecodedLog, LogSource
 
 __all__ = ["Database", "EnvironmentVariable", "Message", "Node", "Signal"]
 
@@ -951,13 +952,20 @@ class Database(File):
         """Message.encode of the message of this name or frame id."""
         return self.message(key).encode(values, scaling=scaling, strict=strict)
 
-    def decode_frames(self, frame_ids: object, payloads: object, *, scaling: bool = True) -> codec.DecodedLog:
+    def decode_frames(self, frame_ids: object, payloads: object, *, scaling: bool = True) -> codec.FrameColumns:
         """A log of frames of many messages, decoded natively (see busdb.codec.decode_frames).
 
         `frame_ids`: N frame ids, as `Message.frame_id`; `payloads`: an N x 8 or N x 64 uint8
         array. Returns message name -> (rows, columns); `unknown_frames` counts the frames
         whose id no message has."""
         return codec.decode_frames(self.messages, frame_ids, payloads, scaling=scaling)
+
+    def decode_log(self, source: LogSource, *, decode_choices: bool = False, scaling: bool = True) -> DecodedLog:
+        """A whole log (a path, a Frames or Frames chunks) decoded into a pyarrow Table per
+        message (see busdb.tables). Needs pyarrow."""
+        from .tables import decode_log
+
+        return decode_log(self, source, decode_choices=decode_choices, scaling=scaling)
 
     def __iter__(self) -> Iterator[Message]:
         return iter(self.messages)
