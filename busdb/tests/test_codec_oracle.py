@@ -10,6 +10,8 @@ import pytest
 
 import busdb
 
+from .samples import unmarked_switch_signals
+
 cantools = pytest.importorskip("cantools")
 
 HERE = Path(__file__).parent
@@ -43,16 +45,9 @@ def expected_values(cantools_values: dict[str, Any], message: busdb.Message) -> 
     return result
 
 
-def unmarked(message: busdb.Message) -> set[str]:
-    """The signals whose SG_MUL_VAL_ names a switch the file does not mark M: busdb selects them
-    by it, cantools never decodes them (nor encodes the message's frames as busdb does)."""
-    switches = {s.name for s in message.signals if s.is_multiplexer}
-    return {s.name for s in message.signals if s.multiplexer_signal not in switches | {None}}
-
-
 def compared(message: busdb.Message, data: bytes, **options: bool) -> dict[str, Any]:
     """busdb's values of the frame, those cantools does not decode left out."""
-    left_out = unmarked(message)
+    left_out = unmarked_switch_signals(message)
     return {name: value for name, value in message.decode(data, **options).items() if name not in left_out}
 
 
@@ -92,8 +87,8 @@ def check_file(path: Path) -> int:
                 ref_message.decode(data, scaling=False), message
             )
             checked += 1
-            if unmarked(message):
-                continue
+            if unmarked_switch_signals(message):
+                continue  # cantools cannot encode the frames as busdb does
             scaled = ref_message.decode(data, decode_choices=False)
             assert message.encode(scaled, strict=False) == ref_message.encode(scaled, strict=False), (
                 path.name,

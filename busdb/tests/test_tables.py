@@ -14,7 +14,7 @@ import pytest
 import busdb
 from busdb._file_names import escaped, file_names
 
-from .samples import CORPUS, VEHICLE_DBC
+from .samples import CORPUS, VEHICLE_DBC, unmarked_switch_signals
 
 pa = pytest.importorskip("pyarrow")
 pq = pytest.importorskip("pyarrow.parquet")
@@ -93,6 +93,11 @@ def expected_row(message: busdb.Message, ref_message: Any, data: bytes, choices:
         # signals every frame has (compared with busdb's own decoding of one frame).
         values = message.decode(data, decode_choices=choices, scaling=scaling)
         values = {s.name: values[s.name] for s in message.signals if s.multiplexer_ids is None}
+    unmarked = unmarked_switch_signals(message)
+    if unmarked:  # cantools does not decode them: busdb's decoding of the frame stands in
+        own = message.decode(data, decode_choices=choices, scaling=scaling)
+        values = {name: value for name, value in values.items() if name not in unmarked}
+        values |= {name: value for name, value in own.items() if name in unmarked}
     row: dict[str, Any] = {}
     for signal in message.signals:
         value = values.get(signal.name)
