@@ -15,11 +15,13 @@ from typing import Final
 
 from ._statements import Statement, StatementIndex, Token
 
-__all__ = ["MAX_VALUES", "Selection", "read", "may_have"]
+__all__ = ["MAX_TOTAL_VALUES", "MAX_VALUES", "Chosen", "Selection", "choose", "may_have", "read"]
 
 MAX_VALUES: Final = 65536
 """The most switch values kept for one signal (a 16-bit switch has as many): a range of billions
 would otherwise fill the memory."""
+MAX_TOTAL_VALUES: Final = 2**20
+"""The most switch values kept for all the signals of a file together."""
 
 INT64: Final = range(-(2**63), 2**63)
 
@@ -39,17 +41,52 @@ class Selection:
     ranges: tuple[tuple[int, int], ...]
     problem: str | None
 
-    def values(self) -> tuple[list[int], bool]:
-        """Every value the ranges hold, sorted, at most MAX_VALUES of them, and whether some were
-        left out for that limit."""
-        chosen: set[int] = set()
-        for first, last in self.ranges:
-            room = MAX_VALUES - len(chosen)
+    def values(self, limit: int = MAX_VALUES) -> tuple[list[int], bool]:
+        """Every value the ranges hold, sorted, the first `limit` of them, and whether some were
+        left out for that limit. The ranges are merged first, so that each value costs once."""
+        merged: list[tuple[int, int]] = []
+        for first, last in sorted(pair for pair in self.ranges if pair[0] <= pair[1]):
+            if merged and first <= merged[-1][1] + 1:
+                merged[-1] = (merged[-1][0], max(merged[-1][1], last))
+            else:
+                merged.append((first, last))
+        chosen: list[int] = []
+        for first, last in merged:
+            room = limit - len(chosen)
+            chosen.extend(range(first, min(last, first + room - 1) + 1))
             if last - first + 1 > room:
-                chosen.update(range(first, first + room))
-                return sorted(chosen), True
-            chosen.update(range(first, last + 1))
-        return sorted(chosen), False
+                return chosen, True
+        return chosen, False
+
+
+@dataclass(frozen=True, slots=True)
+class Chosen:
+    """The statement that holds for a signal (the last of those naming it) and the values kept."""
+
+    selection: Selection
+    switch: str
+    values: list[int]
+    cut: bool
+    """True when values were left out, for MAX_VALUES or MAX_TOTAL_VALUES."""
+
+
+def choose(selections: list[Selection]) -> dict[int, dict[str, Chosen]]:
+    """For each message id as written and signal name, the statement that holds and its values, in
+    file order while MAX_TOTAL_VALUES last. Statements whose message, signal or switch could not be
+    read count for nothing."""
+    holding: dict[tuple[int, str], tuple[Selection, str]] = {}
+    for selection in selections:
+        message_id, signal, switch = selection.message_id, selection.signal, selection.switch
+        if message_id is not None and signal is not None and switch is not None:
+            holding.pop((message_id, signal), None)  # the last counts, in its place
+            holding[(message_id, signal)] = (selection, switch)
+    chosen: dict[int, dict[str, Chosen]] = {}
+    room = MAX_TOTAL_VALUES
+    for (message_id, signal), (selection, switch) in holding.items():
+        values, cut = selection.values(min(MAX_VALUES, room))
+        room -= len(values)
+        chosen.setdefault(message_id, {})[signal] = Chosen(selection, switch, values, cut)
+    return chosen
 
 
 def may_have(text: bytes) -> bool:

@@ -63,8 +63,12 @@ STATEMENT_KEYWORDS: Final = frozenset(
 )
 """The keywords that start a statement (SG_ one of a message)."""
 
-_LONGEST_FIRST: Final[list[bytes]] = sorted(STATEMENT_KEYWORDS, key=len, reverse=True)
-_STATEMENT_WORD: Final = rb"(?:%s)(?![A-Za-z0-9_])" % b"|".join(_LONGEST_FIRST)
+_STATEMENT_WORD: Final = (
+    rb"(?:B(?:A_(?:DEF_(?:DEF_(?:REL_)?|REL_)?|REL_)?|O_(?:TX_BU_)?|S_|U_)|CM_|EV_|NS_"
+    rb"|S(?:G_(?:MUL_VAL_)?|IG_(?:VALTYPE_|GROUP_))|VAL_(?:TABLE_)?|VERSION)(?![A-Za-z0-9_])"
+)
+"""A statement keyword, as a tree of its letters (a plain alternation tries each keyword in turn,
+at every word)."""
 
 _STRETCH: Final = re.compile(
     rb"""
@@ -242,9 +246,10 @@ class StatementIndex:
         text = self.text
         size = len(text)
         found: list[tuple[bytes, int, int, int, bool]] = []
-        skip_lines = _LineStarts(text, {line for line, _ in skips})
+        lines_skipped = {line for line, _ in skips}
+        skip_lines = _LineStarts(text, lines_skipped)
         line, line_start = 1, 0
-        skip_line = skip_lines.has(1)
+        skip_line = 1 in lines_skipped
         skipping = False
         held: _State | None = None
         at = 0
@@ -258,11 +263,13 @@ class StatementIndex:
                 stretch = _STRETCH.match(text, at, bound)
                 if stretch is not None:
                     start, at = at, stretch.end()
-                    if text.count(b"\n", start, at):
-                        line += text.count(b"\n", start, at)
+                    newlines = text.count(b"\n", start, at)
+                    if newlines:
+                        line += newlines
                         line_start = text.rfind(b"\n", start, at) + 1
-                        skip_line = skip_lines.has(line)
-                    line_start += text.count(b"\r", max(line_start, start), at)  # takes no column
+                        skip_line = line in lines_skipped
+                    # A carriage return in a stretch is a blank, and takes no column.
+                    line_start += text.count(b"\r", line_start if line_start > start else start, at)
                     continue
                 match = _NEXT.match(text, at) or _TOKEN.match(text, at)
             else:
@@ -275,7 +282,7 @@ class StatementIndex:
             if kind == "newline":
                 line += 1
                 line_start = at
-                skip_line = skip_lines.has(line)
+                skip_line = line in lines_skipped
                 continue
             if kind in ("cr", "line_comment"):
                 line_start += at - match.start()  # takes no column
@@ -289,7 +296,7 @@ class StatementIndex:
                 if newlines:
                     line += newlines
                     line_start = text.rfind(b"\n", start, at) + 1
-                    skip_line = skip_lines.has(line)
+                    skip_line = line in lines_skipped
                 if kind == "block_comment":
                     continue
             word = match.group()
@@ -355,7 +362,6 @@ class _LineStarts:
     """Where the lines of a few numbers start, found once."""
 
     def __init__(self, text: bytes, lines: set[int]) -> None:
-        self.lines = lines
         self.starts: list[int] = []
         line, at = 1, 0
         for wanted in sorted(lines):
@@ -367,9 +373,6 @@ class _LineStarts:
                 break
             self.starts.append(at)
         self.size = len(text)
-
-    def has(self, line: int) -> bool:
-        return line in self.lines
 
     def next_after(self, at: int) -> int:
         """The start of the first of the lines after `at`, or the end of the text."""

@@ -575,17 +575,21 @@ class Message(_Read["tamsil.Message"]):
 
     def _multiplex(self, signals: list[Signal]) -> None:
         """Which switch selects which signal: a signal's SG_MUL_VAL_ statement where the file has
-        one; otherwise a multiplexed signal (m3) is selected by the message's switch (M)."""
+        one (for the first signal of its name, which is the one the statement names as lookups
+        find it); otherwise a multiplexed signal (m3) is selected by the message's switch (M)."""
         switch = next((s for s in signals if s._mark == "M"), None)
         selections = self._database._selections.get(self._raw_id, {})
+        if switch is None and not selections:
+            return
         names: dict[str, str] = {}
-        if selections:
-            for signal in reversed(signals):
-                names[signal._short_name] = signal._name  # the first signal of a name
+        for signal in reversed(signals):
+            names[signal._short_name] = signal._name  # the first signal of a name
+        given: set[str] = set()
         for signal in signals:
-            selection = selections.get(signal._short_name)
-            if selection is not None and selection.switch is not None:
-                signal._select(selection.values()[0], names.get(selection.switch, selection.switch))
+            chosen = selections.get(signal._short_name) if signal._short_name not in given else None
+            if chosen is not None:
+                given.add(signal._short_name)
+                signal._select(chosen.values, names.get(chosen.switch, chosen.switch))
             elif signal._multiplexer_ids is not None and switch is not None:
                 signal._select(signal._multiplexer_ids, switch._name)
 
@@ -836,16 +840,12 @@ class Database(File):
         return StatementIndex(self._source.text, skip_positions(found))
 
     @cached_property
-    def _selections(self) -> dict[int, dict[str, _multiplexing.Selection]]:
-        """The SG_MUL_VAL_ statements by message id as written and signal name as written; the
-        last statement of a signal holds. Only a file that has any is read for them."""
+    def _selections(self) -> dict[int, dict[str, _multiplexing.Chosen]]:
+        """The SG_MUL_VAL_ statement that holds for each signal, by message id as written and
+        signal name as written. Only a file that has any is read for them."""
         if not _multiplexing.may_have(self._source.text):
             return {}
-        selections: dict[int, dict[str, _multiplexing.Selection]] = {}
-        for selection in _multiplexing.read(self._statements):
-            if selection.message_id is not None and selection.signal is not None and selection.switch is not None:
-                selections.setdefault(selection.message_id, {})[selection.signal] = selection
-        return selections
+        return _multiplexing.choose(_multiplexing.read(self._statements))
 
     @cached_property
     def version(self) -> str:

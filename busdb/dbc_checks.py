@@ -7,6 +7,7 @@ its keyword that the reader read.
 
 from __future__ import annotations
 
+import bisect
 import re
 from collections.abc import Callable, Iterable, Sequence
 from typing import TYPE_CHECKING, Final
@@ -221,7 +222,7 @@ class _Checker:
 
     def multiplexer_mark(self, signal: Signal, where: str, at: Statement | None) -> None:
         """A multiplexer value written in the mark (m3) must fit the 64 bits a switch holds."""
-        number = signal.record.multiplexer_indicator[1:].removesuffix("M")
+        number = signal._mark[1:].removesuffix("M")
         if number.isdigit() and int(number) not in INT64:
             self.report(
                 "invalid-multiplexing",
@@ -338,8 +339,10 @@ class _Checker:
     def multiplexing(self) -> None:
         """SG_MUL_VAL_: the message, the signal and its switch must exist, the switch must be a
         multiplexer, and the ranges must run upwards within 64 bits."""
+        selections = _multiplexing.read(self.index) if _multiplexing.may_have(self.index.text) else []
+        holding = _multiplexing.choose(selections)
         chosen: set[tuple[int, str]] = set()
-        for selection in _multiplexing.read(self.index) if _multiplexing.may_have(self.index.text) else ():
+        for selection in selections:
             at = selection.statement
             if selection.problem is not None:
                 self.report("invalid-multiplexing", f"SG_MUL_VAL_: {selection.problem}", selection, at)
@@ -356,9 +359,9 @@ class _Checker:
                     self.report(
                         "invalid-multiplexing", f"{where} names {switch!r}, which is not a multiplexer (M)", selection, at
                     )
-            self.ranges(selection, where)
+            self.ranges(selection, where, holding.get(raw_id, {}).get(name))
 
-    def ranges(self, selection: _multiplexing.Selection, where: str) -> None:
+    def ranges(self, selection: _multiplexing.Selection, where: str, holding: _multiplexing.Chosen | None) -> None:
         at = selection.statement
         for first, last in selection.ranges:
             if last < first:
@@ -367,10 +370,10 @@ class _Checker:
                 self.report(
                     "invalid-multiplexing", f"{where}: the range {first}-{last} does not fit in 64 bits", selection, at
                 )
-        if selection.values()[1]:
+        if holding is not None and holding.selection is selection and holding.cut:
             self.report(
                 "invalid-multiplexing",
-                f"{where} selects more than {_multiplexing.MAX_VALUES} values; only the first are kept",
+                f"{where} selects more values than busdb keeps (the first {len(holding.values)})",
                 selection,
                 at,
             )
@@ -467,22 +470,27 @@ class _Checker:
 
     def numbers(self) -> None:
         """Integers the reader kept only the low 32 bits of, found in the statements' own text."""
-        text = self.index.text
-        long_numbers = _LONG_NUMBER.search(text) is not None
         subjects: dict[int, object] | None = None
-        for at in self.index.statements:
-            fields = _INTEGER_FIELDS.get(at.keyword)
-            if fields is None or not at.read:
-                continue
-            # Only a number of ten digits or more, or a minus before an unsigned one, is out of range.
-            signed_only = at.keyword in _SIGNED_ONLY
-            if signed_only and not long_numbers:
-                continue
-            if (_LONG_NUMBER if signed_only else _LONG_OR_NEGATIVE).search(text, at.start, at.end) is None:
-                continue
+        for at in self.number_statements():
+            fields = _INTEGER_FIELDS[at.keyword]
             subjects = self.subjects() if subjects is None else subjects
             for what, token, unsigned in fields(_Cursor(self.index.tokens(at))):
                 self.number(at, what, int(token.text), unsigned, subjects.get(at.start))
+
+    def number_statements(self) -> list[Statement]:
+        """The statements read that may hold a number out of range: one of ten digits or more, or
+        one whose first number, where an unsigned one stands, is negative."""
+        text = self.index.text
+        statements = self.index.statements
+        starts = [at.start for at in statements]
+        found: set[int] = set()
+        for hit in _LONG_NUMBER.finditer(text):  # seldom any
+            found.add(bisect.bisect_right(starts, hit.start()) - 1)
+        for number, at in enumerate(statements):
+            if at.keyword in _UNSIGNED_FIRST and _NEGATIVE_FIRST.match(text, at.start + len(at.keyword), at.end):
+                found.add(number)
+        chosen = (statements[number] for number in sorted(found) if number >= 0)
+        return [at for at in chosen if at.read and at.keyword in _INTEGER_FIELDS]
 
     def subjects(self) -> dict[int, object]:
         """The message or signal of each BO_ and SG_ statement, by where it starts."""
@@ -524,10 +532,13 @@ def _node_list(tokens: list[Token]) -> list[str]:
 
 
 _MARK: Final = re.compile(rb"M|m|m\d+M?")
-_LONG_NUMBER: Final = re.compile(rb"\d{10}")
-_LONG_OR_NEGATIVE: Final = re.compile(rb"\d{10}|-\d")
-_SIGNED_ONLY: Final = frozenset((b"SG_", b"EV_"))
-"""Statements whose 32-bit integers are all signed: a minus fits them."""
+_LONG_NUMBER: Final = re.compile(rb"-?\d{10}")
+_NEGATIVE_FIRST: Final = re.compile(rb'(?:[ \t\r\n:]|"(?:[^"\\]|\\.)*+"|//[^\n]*+|/\*.*?\*/|[A-Za-z_][A-Za-z0-9_]*+)*+-\d', re.DOTALL)
+"""Blanks, strings, comments and words, then a negative number."""
+_UNSIGNED_FIRST: Final = frozenset(
+    (b"BO_", b"SIG_VALTYPE_", b"BO_TX_BU_", b"VAL_", b"SIG_GROUP_", b"CM_", b"BA_", b"BA_REL_")
+)
+"""Statements whose first number, where it stands in its place, is a message id (unsigned)."""
 
 
 class _Cursor:

@@ -76,7 +76,7 @@ DBC_CASES = [
      "SG_MUL_VAL_ of signal 'P' of message 'N': the range 99999999999999999999-99999999999999999999 does not fit"
      " in 64 bits"),
     ("invalid-multiplexing", MUX + "SG_MUL_VAL_ 1 P W 0-70000;",
-     "SG_MUL_VAL_ of signal 'P' of message 'N' selects more than 65536 values; only the first are kept"),
+     "SG_MUL_VAL_ of signal 'P' of message 'N' selects more values than busdb keeps (the first 65536)"),
     ("invalid-multiplexing", MUX + "SG_MUL_VAL_ 1 P Q 1-1;",
      "SG_MUL_VAL_ of signal 'P' of message 'N' names 'Q', which is not a multiplexer (M)"),
     ("invalid-multiplexing", MUX + "SG_MUL_VAL_ 1 P W 1-1;\nSG_MUL_VAL_ 1 P W 2-2;",
@@ -97,6 +97,10 @@ DBC_CASES = [
      "SIG_GROUP_: the group's number -2147483649 does not fit in 32 bits; the reader reads it as 2147483647"),
     ("number-out-of-range", 'CM_ SG_ 4294967396 S "x";',
      "CM_: the message id 4294967396 does not fit in 32 bits; the reader reads it as 100"),
+    ("number-out-of-range", 'VAL_ -4294967196 S 0 "x" ;',
+     "VAL_: the message id -4294967196 does not fit in 32 bits; the reader reads it as 100"),
+    ("number-out-of-range", 'BA_ "Cycle" BO_ /* the id */ -4294967196 10;',
+     "BA_: the message id -4294967196 does not fit in 32 bits; the reader reads it as 100"),
 ]
 
 
@@ -272,3 +276,22 @@ def test_clean_ncf_text_gives_no_problem() -> None:
 def test_signal_bits(order: str, start: int, length: int, frame_bytes: int, mask: int, inside: bool) -> None:
     bits = big_endian_bits if order == "big" else little_endian_bits
     assert bits(start, length, frame_bytes) == (mask, inside)
+
+
+@pytest.mark.parametrize(
+    "text",
+    [
+        "CM_" + " " * 100_000 + "BO_",
+        "BA_ " + '"x" ' * 20_000,
+        "VAL_ /*" + "x" * 100_000,
+        "x " * 50_000 + "\nSG_MUL_VAL_ 1 a b " + "1-1, " * 20_000,
+        ("junk " + "SG_ " * 1000 + "\n") * 50,
+        "BO_ 1 M: 8 A\n" + " SG_ S m1 : 0|8@1+ (1,0) [0|0] \"\" A\n" * 2000 + "SG_MUL_VAL_ 1 S S 0-4000000000;\n" * 50,
+    ],
+    ids=["blanks", "strings", "open comment", "many ranges", "skipped lines", "huge ranges"],
+)
+def test_hostile_texts_are_checked(text: str) -> None:
+    db = busdb.load_string(text, format="dbc")
+    assert isinstance(db.check(), list)
+    for message in db.messages:
+        assert all(len(signal.multiplexer_ids or ()) <= 65536 for signal in message.signals)
