@@ -691,9 +691,11 @@ struct FrameGroups {
     std::size_t unknown = 0;
 };
 
+// The frame format flags, from an array the caller holds while they are read.
 const std::uint8_t* extendedFlags(const py::object& flags, std::size_t n) {
     if (flags.is_none()) return nullptr;
-    const auto array = flags.cast<py::array>();
+    if (!py::isinstance<py::array>(flags)) throw py::type_error("is_extended_frame must be a bool array or None");
+    const auto array = py::reinterpret_borrow<py::array>(flags);
     if (array.ndim() != 1 || !(array.flags() & py::array::c_style) || array.itemsize() != 1 ||
         static_cast<std::size_t>(array.shape(0)) != n)
         throw py::type_error("is_extended_frame must be a contiguous 1-D bool array, one flag per frame");

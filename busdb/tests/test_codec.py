@@ -188,41 +188,46 @@ def test_scale_0_decodes_and_encodes_raw_values_and_choices() -> None:
     assert message.encode({"Z": "five", "ZF": 2.5}, scaling=False) == data
 
 
-# A value whose conversion empties the dict it came from, then makes garbage that reuses the
-# memory: the codec must own each value while it converts it (a crash kills the child).
+# A value whose conversion empties the dict it came from, so that the dict's reference to it is
+# gone; its repr (in the error message) then makes objects of its size, which would take its
+# memory were it freed. The codec must own each value while it works on it: else the message
+# shows "<reused>" or the child crashes.
 CLEARING_VALUES = """
 import busdb
 db = busdb.load_string('''VERSION ""
 BU_: A
 BO_ 100 M: 16 A
- SG_ I : 0|32@1+ (1,0) [0|0] "" A
- SG_ S : 32|32@1+ (0.5,0) [0|0] "" A
- SG_ D : 64|64@1- (1,0) [0|0] "" A
+ SG_ I : 0|32@1+ (1,0) [0|100] "" A
+ SG_ S : 32|32@1+ (0.5,0) [0|100] "" A
+ SG_ D : 64|64@1- (1,0) [0|100] "" A
 SIG_VALTYPE_ 100 D : 2;
 ''', format="dbc")
 
-class ClearsByFloat:
+class Tagged:
+    def __init__(self, tag):
+        self.tag = tag
+
+class ClearsByFloat(Tagged):
     def __float__(self):
         values.clear()
-        [bytearray(64) for _ in range(1000)]
         return 1e12
+    def __repr__(self):
+        reuse = [Tagged("reused") for _ in range(100)]
+        return f"<{self.tag}>"
 
-class ClearsByIndex:
+class ClearsByIndex(ClearsByFloat):
     def __index__(self):
         values.clear()
-        [bytearray(64) for _ in range(1000)]
-        return 12
+        return 10**12
 
-for name in "ISD":
-    for kind in (ClearsByFloat, ClearsByIndex):
-        for _ in range(200):
-            values = {"I": 1, "S": 1, "D": 1, name: kind()}
+for encode in (db.message("M").encode, lambda values: db.encode_message("M", values)):
+    for name in "ISD":
+        for kind in (ClearsByFloat, ClearsByIndex):
+            values = {"I": 1, "S": 1, "D": 1, name: kind("value")}
             try:
-                db.encode_message("M", values, strict=False)
-                db.message("M").encode(values, strict=False)
+                encode(values)
             except busdb.EncodeError as error:
-                assert "no value given" in str(error), error
-print("survived")
+                print(error)
 """
 
 
@@ -230,7 +235,8 @@ def test_encode_owns_each_value_while_converting_it() -> None:
     result = subprocess.run(
         [sys.executable, "-c", CLEARING_VALUES], capture_output=True, text=True, timeout=120, check=False
     )
-    assert (result.returncode, result.stdout.strip()) == (0, "survived"), result.stderr
+    expected = [f"message 'M', signal '{name}': <value> is above the maximum 100.0" for name in "IISSDD"] * 2
+    assert (result.returncode, result.stdout.splitlines()) == (0, expected), result.stderr
 
 
 # Arguments of the wrong shape or type: (call on the Mixed message, error, text).
@@ -277,7 +283,8 @@ SINGLE_BYTES = bytes(range(0, 16, 2))
 )
 def test_decode_takes_any_single_bytes(db: busdb.Database, data: Any) -> None:
     message = db.message("Mixed")
-    assert message.decode(data, decode_choices=np.bool_(False)) == message.decode(SINGLE_BYTES, decode_choices=False)
+    numpy_false: Any = np.bool_(False)  # flags take numpy's bools too
+    assert message.decode(data, decode_choices=numpy_false) == message.decode(SINGLE_BYTES, decode_choices=False)
 
 
 def test_loose_encode_clips_to_what_the_bits_hold() -> None:
