@@ -292,7 +292,8 @@ public:
             }
             std::uint8_t* copy = scratch_.data() + j * kPaddedFrameBytes;
             std::memset(copy, 0, kPaddedFrameBytes);
-            std::memcpy(copy, source_.base + start, copy_bytes_);
+            // Rows of no bytes may have no memory at all (a null base).
+            if (copy_bytes_) std::memcpy(copy, source_.base + start, copy_bytes_);
             rows[j] = copy;
         }
         return true;

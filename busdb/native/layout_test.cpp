@@ -147,7 +147,8 @@ TEST(LayoutTest, RejectsLayoutsItCannotDecode) {
 // 1 and 2 (byte 1) with values 2 and 3; 2 selects 0 (byte 2) with value 5.
 // Signal 0 comes before its multiplexers, so the order must reorder it.
 Layout nestedMultiplexing() {
-    std::vector<SignalFormat> formats = {format(16, 8, false), format(8, 8, false), format(8, 8, false), format(0, 8, false)};
+    std::vector<SignalFormat> formats = {format(16, 8, false), format(8, 8, false), format(8, 8, false),
+                                         format(0, 8, false)};
     formats[0].multiplexer = 2;
     formats[0].selectors = {5};
     formats[1].multiplexer = 3;
@@ -210,6 +211,13 @@ TEST(LayoutTest, ColumnsMatchFramesIncludingTailRowsAndGathers) {
             }
         }
     }
+    // Rows of no bytes, with no memory behind them: every signal reads zero.
+    RowSource empty_rows{nullptr, 3, 0, 0, nullptr, 3};
+    std::vector<std::vector<std::uint64_t>> zeros(4, std::vector<std::uint64_t>(3, 1));
+    std::vector<Column> zero_columns(4);
+    for (int i = 0; i < 4; ++i) zero_columns[i] = {zeros[i].data(), nullptr, 1.0, 0.0};
+    ASSERT_TRUE(decodeColumns(layout, empty_rows, false, zero_columns.data()));
+    EXPECT_EQ(zeros[3], (std::vector<std::uint64_t>{0, 0, 0}));
     std::vector<std::int64_t> bad = {0, 300};
     RowSource source{matrix.data(), n, width, width, bad.data(), bad.size()};
     std::vector<double> column(2);
@@ -270,8 +278,8 @@ TEST(LayoutTest, ParameterGroupsOfFrameIds) {
         {0x18EA00FE, 0xEA00},   // PDU1 (PF 234): the destination address is left out
         {0x18EA55FE, 0xEA00},   // another destination
         {0x1BEA55FE, 0x3EA00},  // reserved and data page bits belong to the group
-        {0x1FFFFFFF, 0x3FFFF},
-        {0, 0},
+        {0x1FFFFFFF, 0x3FFFF},  // every bit
+        {0, 0},                 // none
     };
     for (const Group& c : cases) EXPECT_EQ(parameterGroup(c.frame_id), c.group) << std::hex << c.frame_id;
 }
@@ -315,8 +323,8 @@ TEST(LayoutTest, GroupsFramesByMessageInLogOrder) {
     for (const GroupCase& c : cases) {
         const bool by_format = !c.extended.empty();
         const FrameTable table(c.messages, by_format);
-        const FrameGroups groups =
-            classifyFrames(table, c.messages.size(), c.ids.data(), by_format ? c.extended.data() : nullptr, c.ids.size());
+        const FrameGroups groups = classifyFrames(table, c.messages.size(), c.ids.data(),
+                                                  by_format ? c.extended.data() : nullptr, c.ids.size());
         EXPECT_EQ(groups.message_of_row, c.message_of_row) << c.what;
         std::size_t unknown = 0;
         std::vector<std::size_t> counts(c.messages.size());

@@ -55,7 +55,8 @@ PyObject* encode_error = nullptr;
 
 // A name as UTF-8, its unencodable characters escaped.
 std::string utf8(py::handle text) {
-    py::object bytes = py::reinterpret_steal<py::object>(PyUnicode_AsEncodedString(text.ptr(), "utf-8", "backslashreplace"));
+    py::object bytes =
+        py::reinterpret_steal<py::object>(PyUnicode_AsEncodedString(text.ptr(), "utf-8", "backslashreplace"));
     if (!bytes) throw py::error_already_set();
     return {PyBytes_AS_STRING(bytes.ptr()), static_cast<std::size_t>(PyBytes_GET_SIZE(bytes.ptr()))};
 }
@@ -357,8 +358,8 @@ public:
         py::dict result;
         for (std::size_t i = 0; i < layout_.size(); ++i) {
             if (!scratch.selected[i]) continue;
-            py::object value = py::reinterpret_steal<py::object>(
-                makeValue(i, scratch.bits[i], decode_choices, scaling));
+            py::object value =
+                py::reinterpret_steal<py::object>(makeValue(i, scratch.bits[i], decode_choices, scaling));
             if (PyDict_SetItem(result.ptr(), info_[i].name.ptr(), value.ptr()) != 0) throw py::error_already_set();
         }
         return result;
@@ -452,9 +453,9 @@ private:
         const SignalInfo& info = info_[i];
         const ValueKind kind = layout_.format(i).kind;
         if (!isInteger(kind)) return PyFloat_FromDouble(floatValue(kind, bits, info, scaling));
-        py::object raw = py::reinterpret_steal<py::object>(
-            kind == ValueKind::Signed ? PyLong_FromLongLong(static_cast<long long>(bits))
-                                      : PyLong_FromUnsignedLongLong(bits));
+        py::object raw = py::reinterpret_steal<py::object>(kind == ValueKind::Signed
+                                                               ? PyLong_FromLongLong(static_cast<long long>(bits))
+                                                               : PyLong_FromUnsignedLongLong(bits));
         if (!raw) throw py::error_already_set();
         if (decode_choices && !info.choices.is_none()) {
             py::object name = lookup(info.choices, raw);
@@ -498,7 +499,8 @@ private:
                                     ": a signal with scale 0 cannot be encoded from a physical value (its raw value "
                                     "can, with scaling=False)");
         if (strict) checkRange(i, scaling ? number.real : number.real * info.scale + info.offset, value);
-        if (!isInteger(kind)) return floatRaw(i, number, scaling ? info.offset : 0.0, scaling ? info.scale : 1.0, value, strict);
+        if (!isInteger(kind))
+            return floatRaw(i, number, scaling ? info.offset : 0.0, scaling ? info.scale : 1.0, value, strict);
         if (number.integer && (!scaling || (info.int_scaling && info.int_scale == 1)))
             return integerFromInt(i, number.integer, scaling ? info.int_offset : 0, value, strict);
         if (std::isnan(number.real)) {
@@ -549,9 +551,11 @@ private:
     void checkRange(std::size_t i, double physical, const py::object& value) const {
         const SignalInfo& info = info_[i];
         if (info.minimum && physical < *info.minimum)
-            raise(encode_error, where(i) + ": " + reprOf(value) + " is below the minimum " + reprOf(py::float_(*info.minimum)));
+            raise(encode_error,
+                  where(i) + ": " + reprOf(value) + " is below the minimum " + reprOf(py::float_(*info.minimum)));
         if (info.maximum && physical > *info.maximum)
-            raise(encode_error, where(i) + ": " + reprOf(value) + " is above the maximum " + reprOf(py::float_(*info.maximum)));
+            raise(encode_error,
+                  where(i) + ": " + reprOf(value) + " is above the maximum " + reprOf(py::float_(*info.maximum)));
     }
 
     // An exact Python int less `offset`: the raw value.
@@ -781,9 +785,7 @@ PYBIND11_MODULE(_codec, m, py::mod_gil_used()) {
         .def_readonly("maximum", &SignalSpec::maximum)
         .def_property_readonly("choices", [](const SignalSpec& s) { return ownCopy(s.choices); });
 
-    py::class_<Columns>(m, "Columns")
-        .def_readonly("values", &Columns::values)
-        .def_readonly("masks", &Columns::masks);
+    py::class_<Columns>(m, "Columns").def_readonly("values", &Columns::values).def_readonly("masks", &Columns::masks);
 
     py::class_<Message>(m, "Message")
         .def(py::init<py::str, std::int64_t, const std::vector<SignalSpec>&>(), py::arg("name"), py::arg("length"),
@@ -792,8 +794,7 @@ PYBIND11_MODULE(_codec, m, py::mod_gil_used()) {
         .def_property_readonly("length", &Message::length)
         .def("decode", &Message::decode, py::arg("data"), py::arg("decode_choices"), py::arg("scaling"))
         .def("encode", &Message::encode, py::arg("values"), py::arg("scaling"), py::arg("strict"))
-        .def("decode_rows", &Message::decodeRows, py::arg("payloads"), py::arg("rows").none(true),
-             py::arg("scaling"));
+        .def("decode_rows", &Message::decodeRows, py::arg("payloads"), py::arg("rows").none(true), py::arg("scaling"));
 
     py::class_<MessageKey>(m, "MessageKey")
         .def(py::init(&makeKey), py::kw_only(), py::arg("frame_id"), py::arg("is_extended_frame"), py::arg("j1939"))

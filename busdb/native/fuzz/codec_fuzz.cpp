@@ -85,7 +85,8 @@ void decodeRows(const Layout& layout, Input& in) {
     source.total_rows = in.byte() % 40;
     source.width = in.byte() % (kMaxFrameBytes + 17);
     source.stride = source.width + in.byte() % 4;
-    std::vector<std::uint8_t> matrix(source.total_rows == 0 ? 0 : (source.total_rows - 1) * source.stride + source.width);
+    std::vector<std::uint8_t> matrix(source.total_rows == 0 ? 0
+                                                            : (source.total_rows - 1) * source.stride + source.width);
     for (std::uint8_t& b : matrix) b = in.byte();
     source.base = matrix.data();
     std::vector<std::int64_t> rows(in.byte() % 8);
@@ -101,7 +102,8 @@ void decodeRows(const Layout& layout, Input& in) {
         const bool inside = decodeColumns(layout, source, scaled, columns.data());
         bool all_inside = true;
         if (gathered)
-            for (std::int64_t r : rows) all_inside = all_inside && r >= 0 && static_cast<std::size_t>(r) < source.total_rows;
+            for (std::int64_t r : rows)
+                all_inside = all_inside && r >= 0 && static_cast<std::size_t>(r) < source.total_rows;
         if (inside != all_inside) __builtin_trap();
     }
 }
