@@ -3,8 +3,6 @@ decode_frames gives a log's frames to messages by id, frame format and parameter
 
 import random
 import re
-from collections.abc import Mapping, Sequence
-from dataclasses import dataclass, field
 from typing import Any
 
 import numpy as np
@@ -12,6 +10,8 @@ import pytest
 
 import busdb
 from busdb import codec, j1939
+
+from .stand_ins import StandInMessage
 
 # Hand-derived: (frame id, its fields, its parameter group).
 FRAME_IDS = [
@@ -60,34 +60,7 @@ def test_frame_ids_as_cantools_gives_them() -> None:
 
 
 # ---------------------------------------------------------------------------
-# Logs: stand-ins with exactly what the codec reads of messages and signals
-
-
-@dataclass
-class StandInSignal:
-    name: str
-    start: int = 0
-    length: int = 8
-    byte_order: str = "little_endian"
-    is_signed: bool = False
-    float_type: codec.FloatType | None = None
-    scale: float = 1.0
-    offset: float = 0.0
-    minimum: float | None = None
-    maximum: float | None = None
-    choices: Mapping[int, str] | None = None
-    multiplexer_ids: Sequence[int] | None = None
-    multiplexer_signal: str | None = None
-
-
-@dataclass
-class StandInMessage:
-    name: str
-    frame_id: int
-    is_extended_frame: bool = True
-    protocol: str | None = "j1939"
-    length: int = 8
-    signals: Sequence[StandInSignal] = field(default_factory=lambda: [StandInSignal("Byte0")])
+# Logs, with stand-in messages
 
 
 MESSAGES = [
