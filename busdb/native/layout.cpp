@@ -366,7 +366,7 @@ constexpr std::uint64_t kExtendedKeyBit = std::uint64_t{1} << 63;
 }  // namespace
 
 FrameTable::FrameTable(const std::vector<MessageKey>& messages, bool by_format)
-    : by_format_(by_format), direct_(kDirect, -1) {
+    : format_bit_(by_format ? kExtendedKeyBit : 0), direct_(kDirect, -1) {
     for (std::size_t m = 0; m < messages.size(); ++m) {
         const MessageKey& message = messages[m];
         if (message.frame_id < 0) continue;
@@ -390,7 +390,7 @@ FrameTable::FrameTable(const std::vector<MessageKey>& messages, bool by_format)
 
 std::uint64_t FrameTable::key(std::int64_t frame_id, bool extended) const {
     const auto id = static_cast<std::uint64_t>(frame_id);
-    return by_format_ && extended ? id | kExtendedKeyBit : id;
+    return extended ? id | format_bit_ : id;
 }
 
 std::int32_t FrameTable::lookup(const std::vector<Entry>& entries, std::uint64_t key) {
@@ -403,22 +403,29 @@ std::int32_t FrameTable::find(std::int64_t frame_id, bool extended) const {
     if (frame_id < 0) return -1;
     const std::uint64_t exact = key(frame_id, extended);
     const std::int32_t found = exact < kDirect ? direct_[exact] : lookup(others_, exact);
-    if (found >= 0 || groups_.empty() || frame_id > kMaxExtendedId) return found;
+    return found >= 0 || groups_.empty() ? found : findGroup(frame_id, extended);
+}
+
+// Out of the exact lookup's way: most logs have no J1939 messages, or few
+// frames that no id matches.
+std::int32_t FrameTable::findGroup(std::int64_t frame_id, bool extended) const {
+    if (frame_id > kMaxExtendedId) return -1;
     return lookup(groups_, key(parameterGroup(static_cast<std::uint32_t>(frame_id)), extended));
 }
 
-FrameGroups classifyFrames(const FrameTable& table, std::size_t messages, const std::int64_t* ids,
-                           const std::uint8_t* extended, std::size_t n) {
-    FrameGroups groups;
-    groups.message_of_row.resize(n);
-    groups.counts.assign(messages, 0);
+namespace {
+
+// One pass over the frames; the frame formats, when given, are read per frame.
+template <bool ByFormat>
+void classifyInto(FrameGroups& groups, const FrameTable& table, const std::int64_t* ids, const std::uint8_t* extended,
+                  std::size_t n) {
     // Logs repeat ids in runs; the last lookup is kept.
     std::int64_t last_id = -1;
     bool last_extended = false;
-    std::int32_t last_message = -1;
+    std::int32_t last_message = table.find(last_id, false);
     for (std::size_t r = 0; r < n; ++r) {
-        const bool is_extended = extended && extended[r] != 0;
-        if (ids[r] != last_id || is_extended != last_extended || r == 0) {
+        const bool is_extended = ByFormat && extended[r] != 0;
+        if (ids[r] != last_id || is_extended != last_extended) {
             last_id = ids[r];
             last_extended = is_extended;
             last_message = table.find(last_id, is_extended);
@@ -429,6 +436,20 @@ FrameGroups classifyFrames(const FrameTable& table, std::size_t messages, const 
         } else {
             ++groups.counts[static_cast<std::size_t>(last_message)];
         }
+    }
+}
+
+}  // namespace
+
+FrameGroups classifyFrames(const FrameTable& table, std::size_t messages, const std::int64_t* ids,
+                           const std::uint8_t* extended, std::size_t n) {
+    FrameGroups groups;
+    groups.message_of_row.resize(n);
+    groups.counts.assign(messages, 0);
+    if (extended) {
+        classifyInto<true>(groups, table, ids, extended, n);
+    } else {
+        classifyInto<false>(groups, table, ids, nullptr, n);
     }
     return groups;
 }

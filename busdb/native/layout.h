@@ -200,8 +200,9 @@ private:
     static constexpr std::size_t kDirect = 2048;
     std::uint64_t key(std::int64_t frame_id, bool extended) const;
     static std::int32_t lookup(const std::vector<Entry>& entries, std::uint64_t key);
+    std::int32_t findGroup(std::int64_t frame_id, bool extended) const;
 
-    bool by_format_;
+    std::uint64_t format_bit_;  // what an extended frame adds to its key: nothing unless by format
     std::vector<std::int32_t> direct_;
     std::vector<Entry> others_;
     std::vector<Entry> groups_;  // J1939 messages by parameter group

@@ -288,22 +288,35 @@ private:
 // A number given for a signal: the int itself when it is an integer, and its
 // value as a double (an infinity for an int beyond a double's range).
 struct Number {
-    py::object integer;  // null for a real number
+    py::handle integer;  // null for a real number; an int the caller or `owned` holds
+    py::object owned;    // the int that __index__ gave
     double real = 0.0;
     bool beyond_double = false;
+    long long small = 0;  // an int that fits 64 bits
+    int overflow = 0;     // or the side of 64 bits it lies on
 };
 
-Number fromInt(py::object integer) {
+Number realNumber(double x) {
     Number n;
-    n.real = PyLong_AsDouble(integer.ptr());
-    if (n.real == -1.0 && PyErr_Occurred()) {
-        PyErr_Clear();  // beyond a double, and so beyond 64 bits: the overflow gives the sign
-        int overflow = 0;
-        PyLong_AsLongLongAndOverflow(integer.ptr(), &overflow);
-        n.real = std::copysign(std::numeric_limits<double>::infinity(), overflow);
-        n.beyond_double = true;
+    n.real = x;
+    return n;
+}
+
+Number fromInt(py::handle integer) {
+    Number n;
+    n.small = PyLong_AsLongLongAndOverflow(integer.ptr(), &n.overflow);
+    if (n.small == -1 && PyErr_Occurred()) throw py::error_already_set();
+    if (n.overflow == 0) {
+        n.real = static_cast<double>(n.small);
+    } else {
+        n.real = PyLong_AsDouble(integer.ptr());
+        if (n.real == -1.0 && PyErr_Occurred()) {
+            PyErr_Clear();  // beyond a double
+            n.real = std::copysign(std::numeric_limits<double>::infinity(), n.overflow);
+            n.beyond_double = true;
+        }
     }
-    n.integer = std::move(integer);
+    n.integer = integer;
     return n;
 }
 
@@ -502,7 +515,7 @@ private:
         if (!isInteger(kind))
             return floatRaw(i, number, scaling ? info.offset : 0.0, scaling ? info.scale : 1.0, value, strict);
         if (number.integer && (!scaling || (info.int_scaling && info.int_scale == 1)))
-            return integerFromInt(i, number.integer, scaling ? info.int_offset : 0, value, strict);
+            return integerFromInt(i, number, scaling ? info.int_offset : 0, value, strict);
         if (std::isnan(number.real)) {
             if (strict) raise(encode_error, where(i) + ": " + reprOf(value) + " is not a number");
             return {0, 0};
@@ -515,26 +528,29 @@ private:
     RawValue choiceRaw(std::size_t i, const py::object& value, bool strict) const {
         const py::object raw = lookup(info_[i].by_name, value);
         if (!raw) raise(encode_error, where(i) + ": " + reprOf(value) + " is not one of its choices");
-        if (isInteger(layout_.format(i).kind)) return integerFromInt(i, raw, 0, value, strict);
-        return floatRaw(i, fromInt(raw), 0.0, 1.0, value, strict);
+        const Number number = fromInt(raw);
+        if (isInteger(layout_.format(i).kind)) return integerFromInt(i, number, 0, value, strict);
+        return floatRaw(i, number, 0.0, 1.0, value, strict);
     }
 
     // A number given for signal i: int, float, or what converts to one by
     // __index__ (numpy's integers) or __float__ (numpy's floats, Decimal).
     Number readNumber(std::size_t i, const py::object& value) const {
         PyObject* v = value.ptr();
-        if (PyFloat_Check(v)) return {py::object(), PyFloat_AS_DOUBLE(v), false};
+        if (PyFloat_Check(v)) return realNumber(PyFloat_AS_DOUBLE(v));
         if (PyLong_Check(v)) return fromInt(value);
         if (PyIndex_Check(v)) {
-            PyObject* index = PyNumber_Index(v);
+            auto index = py::reinterpret_steal<py::object>(PyNumber_Index(v));
             if (!index) notANumber(i, value);
-            return fromInt(py::reinterpret_steal<py::object>(index));
+            Number number = fromInt(index);
+            number.owned = std::move(index);
+            return number;
         }
         const PyNumberMethods* number = Py_TYPE(v)->tp_as_number;
         if (!number || !number->nb_float) notANumber(i, value);
         const double x = PyFloat_AsDouble(v);
         if (x == -1.0 && PyErr_Occurred()) notANumber(i, value);
-        return {py::object(), x, false};
+        return realNumber(x);
     }
 
     // A value that is no number: an EncodeError, caused by the conversion's
@@ -559,21 +575,18 @@ private:
     }
 
     // An exact Python int less `offset`: the raw value.
-    RawValue integerFromInt(std::size_t i, const py::object& integer, std::int64_t offset, const py::object& value,
+    RawValue integerFromInt(std::size_t i, const Number& integer, std::int64_t offset, const py::object& value,
                             bool strict) const {
         const SignalFormat& format = layout_.format(i);
-        int overflow = 0;
-        const long long x = PyLong_AsLongLongAndOverflow(integer.ptr(), &overflow);
-        if (x == -1 && PyErr_Occurred()) throw py::error_already_set();
         std::int64_t raw = 0;
-        if (overflow == 0 && subtractExactly(static_cast<std::int64_t>(x), offset, raw))
+        if (integer.overflow == 0 && subtractExactly(static_cast<std::int64_t>(integer.small), offset, raw))
             return fitInteger(i, raw, value, strict);
-        if (overflow > 0 && offset == 0 && format.kind == ValueKind::Unsigned && format.length == 64) {
-            const unsigned long long u = PyLong_AsUnsignedLongLong(integer.ptr());
+        if (integer.overflow > 0 && offset == 0 && format.kind == ValueKind::Unsigned && format.length == 64) {
+            const unsigned long long u = PyLong_AsUnsignedLongLong(integer.integer.ptr());
             if (!PyErr_Occurred()) return {u, 0};
             PyErr_Clear();
         }
-        const int direction = overflow != 0 ? overflow : (x < 0 ? -1 : 1);
+        const int direction = integer.overflow != 0 ? integer.overflow : (integer.small < 0 ? -1 : 1);
         return overrun(i, direction, value, strict);
     }
 
