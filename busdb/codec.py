@@ -45,7 +45,7 @@ __all__ = [
     "DecodeError",
     "EncodeError",
     "DecodedFrames",
-    "DecodedLog",
+    "FrameColumns",
     "decode",
     "encode",
     "decode_array",
@@ -242,7 +242,7 @@ class DecodedFrames(NamedTuple):
     columns: dict[str, npt.NDArray[Any]]
 
 
-class DecodedLog(dict[str, DecodedFrames]):
+class FrameColumns(dict[str, DecodedFrames]):
     """Message name -> its frames; `unknown_frames` counts the frames of ids no message has."""
 
     def __init__(self, unknown_frames: int = 0) -> None:
@@ -269,7 +269,7 @@ def decode_frames(
     *,
     scaling: bool = True,
     is_extended_frame: object = None,
-) -> DecodedLog:
+) -> FrameColumns:
     """A mixed log: message name -> (rows, columns) for every message that has frames in it.
 
     `frame_ids` holds N frame ids (without the extended-frame flag), `payloads` is an N x 8 or
@@ -295,7 +295,7 @@ def decode_frames(
         for m in messages
     ]
     groups = _codec.group_frames(keys, ids, formats)
-    log = DecodedLog(groups.unknown)
+    log = FrameColumns(groups.unknown)
     first = 0
     for message, count in zip(messages, groups.counts):
         if count:

@@ -23,6 +23,7 @@ if TYPE_CHECKING:
 
     from . import _codec
     from .diagnostics import Diagnostic, Problem
+    from .tables import DecodedLog, LogSource
 
 __all__ = ["Database", "EnvironmentVariable", "Message", "Node", "Signal", "PLACEHOLDER_NODE"]
 
@@ -738,7 +739,7 @@ class Database:
 
     def decode_frames(
         self, frame_ids: object, payloads: object, *, scaling: bool = True, is_extended_frame: object = None
-    ) -> codec.DecodedLog:
+    ) -> codec.FrameColumns:
         """A log of frames of many messages, decoded natively (see busdb.codec.decode_frames).
 
         `frame_ids`: N frame ids, as `Message.frame_id`; `payloads`: an N x 8 or N x 64 uint8
@@ -747,6 +748,13 @@ class Database:
         return codec.decode_frames(
             self.messages, frame_ids, payloads, scaling=scaling, is_extended_frame=is_extended_frame
         )
+
+    def decode_log(self, source: LogSource, *, decode_choices: bool = False, scaling: bool = True) -> DecodedLog:
+        """A whole log (a path, a Frames or Frames chunks) decoded into a pyarrow Table per
+        message (see busdb.tables). Needs pyarrow."""
+        from .tables import decode_log
+
+        return decode_log(self, source, decode_choices=decode_choices, scaling=scaling)
 
     def __iter__(self) -> Iterator[Message]:
         return iter(self.messages)

@@ -15,11 +15,13 @@ __all__ = ["Diagnostic", "Problem"]
 
 @dataclass(frozen=True, slots=True)
 class Diagnostic:
-    """One problem the reader found in the text: where it is and what it is.
+    """One problem the reader found in the file: where it is and what it is.
 
     `line` and `column` are 1-based; columns count the file's bytes (a
     carriage return counts none), as the readers do. `message` is always
     readable text: bytes of the file that are not UTF-8 show as \\xNN.
+    In a binary file (a BLF log) there are no lines: `line` and `column` are
+    0 and `offset` is the position in bytes from the start of the file.
     """
 
     file: str
@@ -28,10 +30,16 @@ class Diagnostic:
     message: str
     severity: str = "error"
     """"error", "warning" or "info"; the readers report everything as "error"."""
+    offset: int | None = None
+    """The byte offset in a binary file; None in a text file."""
 
     def __str__(self) -> str:
-        """`file:line:column: severity: message`, on one line."""
-        return f"{self.file}:{self.line}:{self.column}: {self.severity}: {one_line(self.message)}"
+        """`file:line:column: severity: message` (`file: byte N: ...` in a binary file), on one line."""
+        if self.offset is not None:
+            where = f"{self.file}: byte {self.offset}"
+        else:
+            where = f"{self.file}:{self.line}:{self.column}"
+        return f"{where}: {self.severity}: {one_line(self.message)}"
 
 
 @dataclass(frozen=True, slots=True)
