@@ -46,6 +46,9 @@ _LONG_NAMES: Final = {
 # Reader numbers of Comment.Type and AttributeValue.ObjectType.
 _NODE, _MESSAGE, _SIGNAL, _ENVVAR = 0, 1, 2, 3
 
+_FLOAT_TYPES: Final[dict[int | None, codec.FloatType]] = {1: "single", 2: "double"}
+"""SIG_VALTYPE_ numbers of the IEEE float kinds."""
+
 _Key = TypeVar("_Key", str, int, SignalKey)
 
 def _choices(table: tamsil.ValueTable) -> dict[int, str]:
@@ -480,6 +483,11 @@ class Signal(_Read["tamsil.Signal"]):
         if isinstance(raw, int) and self._scale.is_integer() and self._offset.is_integer():
             return raw * int(self._scale) + int(self._offset)
         return raw * self._scale + self._offset
+
+    @property
+    def float_type(self) -> codec.FloatType | None:
+        """"single" (SIG_VALTYPE_ 1) or "double" (2) for an IEEE float signal, else None."""
+        return _FLOAT_TYPES.get(self._message._database._tables.value_types.get(self._key))
 
     def __repr__(self) -> str:
         sign = "-" if self._is_signed else "+"
@@ -952,13 +960,17 @@ class Database(File):
         """Message.encode of the message of this name or frame id."""
         return self.message(key).encode(values, scaling=scaling, strict=strict)
 
-    def decode_frames(self, frame_ids: object, payloads: object, *, scaling: bool = True) -> codec.FrameColumns:
+    def decode_frames(
+        self, frame_ids: object, payloads: object, *, scaling: bool = True, is_extended_frame: object = None
+    ) -> codec.FrameColumns:
         """A log of frames of many messages, decoded natively (see busdb.codec.decode_frames).
 
         `frame_ids`: N frame ids, as `Message.frame_id`; `payloads`: an N x 8 or N x 64 uint8
-        array. Returns message name -> (rows, columns); `unknown_frames` counts the frames
-        whose id no message has."""
-        return codec.decode_frames(self.messages, frame_ids, payloads, scaling=scaling)
+        array; `is_extended_frame`: N flags, to match frames by frame format too. Returns
+        message name -> (rows, columns); `unknown_frames` counts the frames no message takes."""
+        return codec.decode_frames(
+            self.messages, frame_ids, payloads, scaling=scaling, is_extended_frame=is_extended_frame
+        )
 
     def decode_log(self, source: LogSource, *, decode_choices: bool = False, scaling: bool = True) -> DecodedLog:
         """A whole log (a path, a Frames or Frames chunks) decoded into a pyarrow Table per
