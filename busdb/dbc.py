@@ -191,6 +191,7 @@ _UNREAD: Final[dict[int, str]] = {}
 """A signal's value names before they are first read."""
 
 _J1939_FRAME: Final = "J1939PG"
+_J1939_PROTOCOL: Final = "J1939"
 _FD_FRAMES: Final = ("StandardCAN_FD", "ExtendedCAN_FD")
 
 
@@ -664,8 +665,20 @@ class Message(_Read["tamsil.Message"]):
 
     @property
     def protocol(self) -> str | None:
-        """"j1939" for a J1939 parameter group (VFrameFormat J1939PG), else None."""
-        return "j1939" if self._written("VFrameFormat") == _J1939_FRAME else None
+        """"j1939" for a J1939 parameter group, else None.
+
+        A message is one when its VFrameFormat is J1939PG, or when it is an extended frame and
+        ProtocolType is "J1939" on the message or, failing that, on the network (files of J1939
+        networks often say it only there). Standard frames carry no parameter group."""
+        if self._written("VFrameFormat") == _J1939_FRAME:
+            return "j1939"
+        if not self.is_extended_frame:
+            return None
+        protocol = self._written("ProtocolType")
+        if protocol is None:
+            tables = self._database._tables
+            protocol = _written(tables.definitions_of("network"), tables.network_values, "ProtocolType")
+        return "j1939" if protocol == _J1939_PROTOCOL else None
 
     @property
     def is_fd(self) -> bool:
