@@ -12,7 +12,7 @@ from typing import BinaryIO, Literal, overload
 import ferrow
 import tamsil
 
-from . import _model
+from . import _model, _multiplexing
 from ._source import Source, format_of, read_file
 from .dbc import Database
 from .dbc_checks import check_database
@@ -110,7 +110,7 @@ def _load(format: str, original: bytes | str, encoding: str | None, filename: st
         ncf = ncf_parser.parse()
         found = convert(ncf_parser.get_diagnostics(), source, latin1=True)
         return NodeCapabilityFile(ncf, found, source, encoding)
-    dbc_parser = tamsil.DbcParser(label, source.text)
+    dbc_parser = tamsil.DbcParser(label, _multiplexing.for_reader(source.text))
     dbc = dbc_parser.parse()
     positions: list[tuple[int, int]] = []
     found = convert(dbc_parser.get_diagnostics(), source, latin1=False, reader_positions=positions)

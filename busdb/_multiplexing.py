@@ -13,9 +13,9 @@ import re
 from dataclasses import dataclass
 from typing import Final
 
-from ._statements import Statement, StatementIndex, Token
+from ._statements import KEYWORDS, Statement, StatementIndex, Token
 
-__all__ = ["MAX_TOTAL_VALUES", "MAX_VALUES", "Chosen", "Selection", "choose", "may_have", "read"]
+__all__ = ["MAX_TOTAL_VALUES", "MAX_VALUES", "Chosen", "Selection", "choose", "for_reader", "may_have", "read"]
 
 MAX_VALUES: Final = 65536
 """The most switch values kept for one signal (a 16-bit switch has as many): a range of billions
@@ -92,6 +92,49 @@ def choose(selections: list[Selection]) -> dict[int, dict[str, Chosen]]:
 def may_have(text: bytes) -> bool:
     """False when the text surely holds no SG_MUL_VAL_ statement (a quick look, no index)."""
     return _STATEMENT.search(text) is not None
+
+
+_BLANKS: Final = rb"[ \t\r\n]"
+_RANGE: Final = rb"\d+%(b)s*-%(b)s*\d+" % {b"b": _BLANKS}
+_SEVERAL_RANGES: Final = re.compile(
+    rb"""
+      "[^"\\\n]*(?:(?:\\.|\n)[^"\\\n]*)*(?:"|\\?\Z)
+    | //[^\n]*
+    | /\*(?:[^*]|\*(?!/))*(?:\*/|\Z)
+    | (?<![A-Za-z0-9_])SG_MUL_VAL_%(b)s+\d+%(b)s+(?P<signal>[A-Za-z_]\w*)%(b)s+(?P<switch>[A-Za-z_]\w*)%(b)s+%(range)s
+      (?P<more>(?:%(b)s*,%(b)s*%(range)s)+)%(b)s*;
+    """
+    % {b"b": _BLANKS, b"range": _RANGE},
+    re.DOTALL | re.VERBOSE,
+)
+"""A string, a comment (cut as the reader cuts them, so that nothing inside one is taken for a
+statement), or an SG_MUL_VAL_ statement of several ranges, written plainly: no comment inside,
+numbers as the reader cuts them into ranges."""
+
+_BLANKED: Final = bytes(b if b in b"\r\n" else 0x20 for b in range(256))
+"""A byte as a blank of the same width: spaces, line ends kept (a carriage return takes no column)."""
+
+
+def for_reader(text: bytes) -> bytes:
+    """The text the DBC reader gets: the ranges after the first of each SG_MUL_VAL_ statement of
+    several ranges blanked, byte for byte.
+
+    The reader takes one range per statement and reports the comma of a second one, then passes
+    over the statements that follow up to one of another kind (BA_REL_ among them are lost).
+    busdb reads those statements itself; with their further ranges blanked the reader reads them
+    without a word, while every other byte, line and column stays where it was, and a statement
+    busdb cannot read is left for the reader to report."""
+    if not may_have(text):
+        return text
+    blanked: bytearray | None = None
+    for match in _SEVERAL_RANGES.finditer(text):
+        start, end = match.span("more")
+        if start < 0 or match["signal"] in KEYWORDS or match["switch"] in KEYWORDS:
+            continue
+        if blanked is None:
+            blanked = bytearray(text)
+        blanked[start:end] = text[start:end].translate(_BLANKED)
+    return text if blanked is None else bytes(blanked)
 
 
 def read(index: StatementIndex) -> list[Selection]:

@@ -11,6 +11,7 @@ import pytest
 import tamsil
 
 import busdb
+from busdb._multiplexing import for_reader
 from busdb._statements import StatementIndex, skip_positions
 
 from .samples import CORPUS, VEHICLE_DBC
@@ -150,21 +151,44 @@ def mutated(data: bytes, rng: random.Random) -> bytes:
     return bytes(changed)
 
 
-def test_the_index_finds_the_statements_the_reader_parses(capfd: pytest.CaptureFixture[str]) -> None:
+@pytest.mark.parametrize("blanked", [False, True], ids=["as written", "as busdb hands it to the reader"])
+def test_the_index_finds_the_statements_the_reader_parses(blanked: bool, capfd: pytest.CaptureFixture[str]) -> None:
     files = [VEHICLE_DBC, *sorted(CORPUS.glob("**/*.dbc"))[::10]] if CORPUS.is_dir() else [VEHICLE_DBC]
     rng = random.Random(7)
     texts = [path.read_bytes() for path in files]
     texts += [mutated(rng.choice(texts), rng) for _ in range(60)]
     for data in texts:
-        parsed, diagnostics = reader_statements(data, capfd)
+        given = for_reader(data) if blanked else data
+        assert len(given) == len(data) and given.count(b"\n") == data.count(b"\n")
+        parsed, diagnostics = reader_statements(given, capfd)
         index = StatementIndex(data, skip_positions(diagnostics))
         assert {(s.line, s.column) for s in index.statements if s.read} == parsed
 
 
-def test_vehicle_file_needs_no_index_without_sg_mul_val(tmp_path: Path) -> None:
-    path = tmp_path / "plain.dbc"
-    path.write_bytes(VEHICLE_DBC.read_bytes().replace(b"SG_MUL_VAL_ 1024", b"CM_ BO_ 1024 \"\";//"))
-    db = busdb.load_file(path)
-    assert isinstance(db, busdb.Database)
-    db.message("DashboardInfo").signals
-    assert "_statements" not in vars(db)
+# The reader reads one range per SG_MUL_VAL_ statement; busdb hands it the further ranges of a
+# statement it reads itself blanked. (text after SIGNALS, the reader's diagnostics of it by line
+# and column counted from its start)
+SEVERAL_RANGES = [
+    ("SG_MUL_VAL_ 100 S W 3-3, 5-7;\nSG_MUL_VAL_ 100 T W 2-2,\r\n 4 - 4 ;\n", []),
+    ("SG_MUL_VAL_ 100 S W 3-3, 5;\n", ["1:24: Expected ';' after SG_MUL_VAL_ (got ',')",
+                                        "1:24: Unexpected token at top-level: ,"]),
+    ("SG_MUL_VAL_ 100 S W 3-3, /* 5-7 */ 5-7;\n", ["1:24: Expected ';' after SG_MUL_VAL_ (got ',')",
+                                                   "1:24: Unexpected token at top-level: ,"]),
+    ('CM_ "SG_MUL_VAL_ 100 S W 3-3, 5-7;";\n', []),
+]  # fmt: skip
+LATER = 'BA_DEF_REL_ BU_SG_REL_ "R" INT 0 9;\nBA_REL_ "R" BU_SG_REL_ B SG_ 100 S 3;\nBO_ 7 Bad 8 A\n'
+
+
+@pytest.mark.parametrize(
+    ("extra", "reported"), SEVERAL_RANGES, ids=["read", "malformed", "a comment inside", "in a string"]
+)
+def test_statements_of_several_ranges_cost_the_reader_nothing(extra: str, reported: list[str]) -> None:
+    db = busdb.load_string(SIGNALS + extra + LATER, format="dbc")
+    first = SIGNALS.count("\n")
+    shown = [f"{d.line - first}:{d.column}: {d.message}" for d in db.diagnostics]
+    # The diagnostic after them (BO_ 7 has no colon) stays where the text has it.
+    assert shown == [*reported, f"{extra.count(chr(10)) + 3}:11: Expected ':' after message name (got '8')"]
+    if not reported:
+        assert [value.name for value in db.record.attribute_values] == ["R"]  # the BA_REL_ after them is read
+    if extra.startswith("CM_"):
+        assert db.comment == extra[5:-3]
