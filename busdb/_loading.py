@@ -7,7 +7,7 @@ loader nor its checks, and gets what it needs of them here (provide()).
 from __future__ import annotations
 
 import os
-from typing import BinaryIO, Literal, overload
+from typing import Any, BinaryIO, Literal, overload
 
 import ferrow
 import tamsil
@@ -16,7 +16,7 @@ from . import _model, _multiplexing
 from ._source import Source, format_of, read_file
 from .dbc import Database
 from .dbc_checks import check_database
-from .diagnostics import convert
+from .diagnostics import Diagnostic, convert
 from .ncf import NodeCapabilityFile
 from .ncf_checks import check_file
 
@@ -102,19 +102,27 @@ def load_again(format: str, original: bytes | str, encoding: str | None, filenam
 
 def _load(format: str, original: bytes | str, encoding: str | None, filename: str) -> Database | NodeCapabilityFile:
     source = Source(original, encoding, filename)
+    record, found, positions = _parse(format, source)
+    if format == "ncf":
+        return NodeCapabilityFile(record, found, source, encoding)
+    return Database._read(record, found, source, encoding, positions)
+
+
+def _parse(format: str, source: Source) -> tuple[Any, list[Diagnostic], list[tuple[int, int]]]:
+    """The reader's record of a text, its diagnostics, and their lines and columns as the reader
+    counted them (DBC only)."""
     # The readers open the named file when the text is empty; an empty text is
     # handed in with an empty name, which they then leave alone.
-    label = filename.encode("utf-8", "backslashreplace") if source.text else b""
+    label = source.filename.encode("utf-8", "backslashreplace") if source.text else b""
+    positions: list[tuple[int, int]] = []
     if format == "ncf":
         ncf_parser = ferrow.NcfParser(label, source.text)
         ncf = ncf_parser.parse()
-        found = convert(ncf_parser.get_diagnostics(), source, latin1=True)
-        return NodeCapabilityFile(ncf, found, source, encoding)
+        return ncf, convert(ncf_parser.get_diagnostics(), source, latin1=True), positions
     dbc_parser = tamsil.DbcParser(label, _multiplexing.for_reader(source.text))
     dbc = dbc_parser.parse()
-    positions: list[tuple[int, int]] = []
     found = convert(dbc_parser.get_diagnostics(), source, latin1=False, reader_positions=positions)
-    return Database(dbc, found, source, encoding, positions)
+    return dbc, found, positions
 
 
-_model.provide(load_again, {"dbc": check_database, "ncf": check_file})
+_model.provide(load_again, {"dbc": check_database, "ncf": check_file}, _parse)

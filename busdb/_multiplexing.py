@@ -10,12 +10,24 @@ integer 8, a minus and 16.
 from __future__ import annotations
 
 import re
+from collections.abc import Mapping, Sequence
 from dataclasses import dataclass
 from typing import Final
 
 from ._statements import KEYWORDS, Statement, StatementIndex, Token
 
-__all__ = ["MAX_TOTAL_VALUES", "MAX_VALUES", "Chosen", "Selection", "choose", "for_reader", "may_have", "read"]
+__all__ = [
+    "MAX_TOTAL_VALUES",
+    "MAX_VALUES",
+    "Chosen",
+    "Selection",
+    "choose",
+    "for_reader",
+    "mark_value",
+    "may_have",
+    "read",
+    "select",
+]
 
 MAX_VALUES: Final = 65536
 """The most switch values kept for one signal (a 16-bit switch has as many): a range of billions
@@ -89,13 +101,41 @@ def choose(selections: list[Selection]) -> dict[int, dict[str, Chosen]]:
     return chosen
 
 
+def mark_value(mark: str) -> int | None:
+    """The switch value a signal's mark gives (m3, m3M), or None."""
+    number = mark[1:].removesuffix("M")
+    return int(number) if mark.startswith("m") and number.isdigit() else None
+
+
+def select(
+    marks: Sequence[tuple[str, str]], chosen: Mapping[str, Chosen]
+) -> list[tuple[list[int] | None, str | None]]:
+    """The switch values and the switch (as the file names it) that select each signal of a
+    message, of the (name, mark) of its signals in order and the statements that hold for them:
+    a signal's SG_MUL_VAL_ statement where the file has one (for the first signal of its name,
+    the one the statement names as lookups find it); otherwise the value of its mark (m3) and the
+    message's switch, the first signal marked M (None without one)."""
+    switch = next((name for name, mark in marks if mark == "M"), None)
+    found: list[tuple[list[int] | None, str | None]] = []
+    given: set[str] = set()
+    for name, mark in marks:
+        statement = chosen.get(name) if chosen and name not in given else None
+        if statement is not None:
+            given.add(name)
+            found.append((statement.values, statement.switch))
+        else:
+            value = mark_value(mark)
+            found.append((None, None) if value is None else ([value], switch))
+    return found
+
+
 def may_have(text: bytes) -> bool:
     """False when the text surely holds no SG_MUL_VAL_ statement (a quick look, no index)."""
     return _STATEMENT.search(text) is not None
 
 
 _BLANKS: Final = rb"[ \t\r\n]"
-_RANGE: Final = rb"\d+%(b)s*-%(b)s*\d+" % {b"b": _BLANKS}
+_RANGE: Final = rb"-?\d+%(b)s*-%(b)s*-?\d+" % {b"b": _BLANKS}
 _SEVERAL_RANGES: Final = re.compile(
     rb"""
       "[^"\\\n]*(?:(?:\\.|\n)[^"\\\n]*)*(?:"|\\?\Z)

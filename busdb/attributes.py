@@ -3,9 +3,12 @@
 from __future__ import annotations
 
 import math
-from typing import TYPE_CHECKING, Final, TypeAlias
+from collections.abc import Iterable
+from typing import TYPE_CHECKING, Any, Final, TypeAlias
 
+from . import _arguments
 from ._dbc_format import OBJECT_KINDS, object_kind
+from ._model import Value
 from ._source import unescape
 
 if TYPE_CHECKING:
@@ -19,6 +22,7 @@ and ENUM (the label). A value the file writes that does not fit its
 definition's type stays the text written."""
 
 _INTEGER_TYPES: Final = ("INT", "HEX")
+VALUE_TYPES: Final = ("INT", "HEX", "FLOAT", "STRING", "ENUM")
 
 
 def _integer(text: str) -> int:
@@ -35,7 +39,20 @@ def _bound(number: float, integral: bool) -> int | float:
     return int(number) if integral and number.is_integer() else number
 
 
-class AttributeDefinition:
+def _bounds(value_type: str, minimum: object, maximum: object) -> tuple[int | float | None, int | float | None]:
+    """The range of a definition built in Python: numbers for INT, HEX and FLOAT (0 where not
+    given), none for the other types."""
+    if value_type not in _INTEGER_TYPES and value_type != "FLOAT":
+        if minimum is not None or maximum is not None:
+            raise ValueError(f"a {value_type} attribute has no minimum or maximum")
+        return None, None
+    low = _arguments.number("minimum", 0 if minimum is None else minimum)
+    high = _arguments.number("maximum", 0 if maximum is None else maximum)
+    integral = value_type != "FLOAT"
+    return _bound(low, integral), _bound(high, integral)
+
+
+class AttributeDefinition(Value):
     """One BA_DEF_ or BA_DEF_REL_ statement with its BA_DEF_DEF_ default.
 
     `value_type` is "INT", "HEX", "FLOAT", "STRING" or "ENUM" ("" when the
@@ -44,27 +61,107 @@ class AttributeDefinition:
     `choices` are the labels of an ENUM. `default` is the BA_DEF_DEF_ value,
     typed; without one it is the minimum (INT, HEX, FLOAT), the first label
     (ENUM) or "" (STRING).
+
+    Build one with keyword arguments, as the attributes are named:
+    `AttributeDefinition(name="GenMsgCycleTime", object_kind="message", value_type="INT",
+    minimum=0, maximum=65535, default=100)`; `default=None` writes no BA_DEF_DEF_.
     """
 
-    __slots__ = ("_record", "_name", "_object_kind", "_value_type", "_minimum", "_maximum", "_choices", "_default")
+    __slots__ = (
+        "_record",
+        "_name",
+        "_object_kind",
+        "_value_type",
+        "_minimum",
+        "_maximum",
+        "_choices",
+        "_default",
+        "_written_default",
+    )
 
-    def __init__(self, record: tamsil.AttributeDefinition) -> None:
+    def __init__(
+        self,
+        *,
+        name: str,
+        object_kind: str,
+        value_type: str,
+        minimum: float | None = None,
+        maximum: float | None = None,
+        choices: Iterable[str] = (),
+        default: AttributeValue | None = None,
+    ) -> None:
+        name = _arguments.name("name", name)
+        if object_kind not in OBJECT_KINDS:
+            raise ValueError(f"object_kind must be one of {', '.join(OBJECT_KINDS)}, not {object_kind!r}")
+        if value_type not in VALUE_TYPES:
+            raise ValueError(f"value_type must be one of {', '.join(VALUE_TYPES)}, not {value_type!r}")
+        self._record: tamsil.AttributeDefinition | None = None
+        self._name = name
+        self._object_kind = object_kind
+        self._value_type = value_type
+        self._minimum, self._maximum = _bounds(value_type, minimum, maximum)
+        labels = _arguments.texts("choices", choices)
+        if labels and value_type != "ENUM":
+            raise ValueError(f"choices are the labels of an ENUM, not of {value_type}")
+        self._choices = labels
+        self._written_default: AttributeValue | None = None
+        if default is None:
+            self._default = self._default_of("")
+        else:
+            self._default = self._written_default = self._checked_default(default)
+
+    @classmethod
+    def _read(cls, record: tamsil.AttributeDefinition) -> AttributeDefinition:
+        """The definition a statement reads as."""
+        self = cls.__new__(cls)
         self._record = record
         self._name = unescape(record.name)
         self._object_kind = object_kind(int(record.object_type))
         self._value_type = record.value_type
         self._choices = [unescape(label) for label in record.enum_values] if self._value_type == "ENUM" else []
-        self._minimum: int | float | None = None
-        self._maximum: int | float | None = None
+        self._minimum = None
+        self._maximum = None
         if self._value_type in _INTEGER_TYPES or self._value_type == "FLOAT":
             integral = self._value_type != "FLOAT"
             self._minimum = _bound(record.min, integral)
             self._maximum = _bound(record.max, integral)
         self._default = self._default_of(record.default_value)
+        self._written_default = self._default if record.default_value else None
+        return self
+
+    def _checked_default(self, default: object) -> AttributeValue:
+        if isinstance(default, str):
+            return default
+        number = _arguments.number("default", default)
+        if self._value_type not in ("INT", "HEX", "FLOAT"):
+            raise ValueError(f"the default of a {self._value_type} attribute is a str, not {default!r}")
+        if self._value_type != "FLOAT":
+            if not number.is_integer():
+                raise ValueError(f"the default of a {self._value_type} attribute is an integer, not {default!r}")
+            return int(number)
+        return number
+
+    def _fields(self) -> dict[str, Any]:
+        return {
+            "name": self._name,
+            "object_kind": self._object_kind,
+            "value_type": self._value_type,
+            "minimum": self._minimum,
+            "maximum": self._maximum,
+            "choices": list(self._choices),
+            "default": self._written_default,
+        }
 
     @property
-    def record(self) -> tamsil.AttributeDefinition:
-        """The tamsil record of the BA_DEF_ (or BA_DEF_REL_) statement."""
+    def written_default(self) -> AttributeValue | None:
+        """The default as the BA_DEF_DEF_ statement sets it, typed; None without one (where
+        `default` is the minimum, the first label or "")."""
+        return self._written_default
+
+    @property
+    def record(self) -> tamsil.AttributeDefinition | None:
+        """The tamsil record of the BA_DEF_ (or BA_DEF_REL_) statement; None for a definition built
+        in Python."""
         return self._record
 
     @property

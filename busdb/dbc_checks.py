@@ -10,7 +10,7 @@ from __future__ import annotations
 import bisect
 import re
 from collections.abc import Callable, Iterable, Sequence
-from typing import TYPE_CHECKING, Final
+from typing import TYPE_CHECKING, Final, TypeVar
 
 from . import _multiplexing
 from ._dbc_format import PLACEHOLDER_NODE, object_kind, signal_key
@@ -77,6 +77,15 @@ def check_database(db: Database) -> list[Problem]:
     return checker.problems
 
 
+_Record = TypeVar("_Record")
+
+
+def _read(record: _Record | None) -> _Record:
+    """The record of an object of a database: every one is read from the database's text."""
+    assert record is not None
+    return record
+
+
 def _paired(statements: list[Statement], count: int) -> Sequence[Statement | None]:
     """The statements of `count` records, or none where the index does not pair with them (a file
     whose reader stopped reporting after its limit)."""
@@ -94,7 +103,7 @@ class _Checker:
         self.by_raw_id: dict[int, Message] = {}
         # Statements may refer to the pseudo-message of independent signals.
         for message in db._all_messages:
-            self.by_raw_id.setdefault(message.record.id, message)
+            self.by_raw_id.setdefault(message._raw_id, message)
         self.signal_names: dict[int, set[str]] = {}
         self.variables = {variable.short_name for variable in db.environment_variables}
         index = self.index
@@ -140,7 +149,7 @@ class _Checker:
             if message.name in seen_names:
                 self.report("duplicate-name", f"two messages are named {message.name!r}", message, at)
             seen_names.setdefault(message.name, message)
-            self.nodes_of(message.record.transmitter, f"message {message.name!r}", message, at)
+            self.nodes_of(_read(message.record).transmitter, f"message {message.name!r}", message, at)
             self.signals(message)
         self.duplicate_nodes()
 
@@ -192,7 +201,7 @@ class _Checker:
             if signal.name in seen:
                 self.report("duplicate-name", f"message {message.name!r} has two signals named {signal.name!r}", signal, at)
             seen.add(signal.name)
-            self.nodes_of(signal.record.receivers, where, signal, at)
+            self.nodes_of(_read(signal.record).receivers, where, signal, at)
             self.signal_kind(message, signal, at)
             if signal.scale == 0:
                 self.report("zero-scale", f"{where} has the scale 0: no physical value encodes to it", signal, at)
@@ -246,11 +255,11 @@ class _Checker:
 
     def signal_kind(self, message: Message, signal: Signal, at: Statement | None) -> None:
         where = f"signal {signal.name!r} of message {message.name!r}"
-        if signal.record.byte_order not in (0, 1):
+        if _read(signal.record).byte_order not in (0, 1):
             self.report(
-                "invalid-signal", f"{where} has the byte order {signal.record.byte_order}, not 0 or 1", signal, at
+                "invalid-signal", f"{where} has the byte order {_read(signal.record).byte_order}, not 0 or 1", signal, at
             )
-        number = self.value_type_of.get((message.record.id, signal.short_name))
+        number = self.value_type_of.get((message._raw_id, signal.short_name))
         if number is None:
             return
         value_type = self.value_types[number].value_type
@@ -334,7 +343,7 @@ class _Checker:
                 where = f"BO_TX_BU_ of message {message.name!r}"
                 self.nodes_of(transmitter.transmitters, where, transmitter, at)
         for variable, at in zip(self.db.environment_variables, self.at_variable):
-            self.nodes_of(variable.record.access_nodes, f"environment variable {variable.name!r}", variable, at)
+            self.nodes_of(_read(variable.record).access_nodes, f"environment variable {variable.name!r}", variable, at)
 
     def multiplexing(self) -> None:
         """SG_MUL_VAL_: the message, the signal and its switch must exist, the switch must be a
@@ -402,7 +411,7 @@ class _Checker:
                 self.attribute_value(definition, value.value, statement, value, at, label_first=False)
         defaults = self.default_statements()
         for number, definition in enumerate(tables.all_definitions):
-            text = definition.record.default_value
+            text = _read(definition.record).default_value
             # Without a default, the definition's own (minimum, first label) holds.
             if text or definition.value_type == "STRING":
                 statement = f"BA_DEF_DEF_ {definition.name!r}"
@@ -418,7 +427,7 @@ class _Checker:
             tokens = self.index.tokens(at)
             name = tokens[1].text.decode("utf-8", "replace") if len(tokens) > 1 and tokens[1].kind == "string" else ""
             for number, (definition, defined) in enumerate(zip(definitions, self.at_definition)):
-                if defined is not None and defined.start < at.start and definition.record.name == name:
+                if defined is not None and defined.start < at.start and _read(definition.record).name == name:
                     found[number] = at
                     break
         return found
