@@ -21,7 +21,7 @@ from __future__ import annotations
 import dataclasses
 import math
 import re
-from collections.abc import Iterable, Mapping, Sequence
+from collections.abc import Callable, Iterable, Mapping, Sequence
 from dataclasses import dataclass
 from typing import TYPE_CHECKING, Final, Protocol, TypeVar
 
@@ -68,8 +68,9 @@ def choices_of(table: tamsil.ValueTable) -> dict[int, str]:
     result: dict[int, str] = {}
     for entry in table.descriptions:
         value = entry.value
-        if math.isfinite(value) and value.is_integer():
-            result[int(value)] = unescape(entry.description)
+        if value.is_integer():  # neither infinite nor NaN
+            text = entry.description
+            result[int(value)] = unescape(text) if "\\" in text or "\r" in text else text
     return result
 
 
@@ -338,7 +339,10 @@ def _quoted(text: str) -> str:
 
 def _pairs(values: Mapping[int, str]) -> str:
     """Value names as VAL_ and VAL_TABLE_ write them, the space before the ';' included."""
-    return "".join(f"{value} {_quoted(text)} " for value, text in values.items())
+    return "".join(
+        f'{value} "{text}" ' if '"' not in text and "\\" not in text else f"{value} {_quoted(text)} "
+        for value, text in values.items()
+    )
 
 
 def _ranges(values: Sequence[int]) -> str:
@@ -367,27 +371,6 @@ def _default_text(value: AttributeValue) -> str:
     return _quoted(value) if isinstance(value, str) else _numeral(value)
 
 
-def _signal_line(
-    name: str,
-    mark: str,
-    start: int,
-    length: int,
-    order: int,
-    sign: str,
-    scale: float,
-    offset: float,
-    minimum: float,
-    maximum: float,
-    unit: str,
-    receivers: list[str],
-) -> str:
-    after = f" {mark} :" if mark else " :"
-    return (
-        f" SG_ {name}{after} {start}|{length}@{order}{sign} ({_number(scale)},{_number(offset)})"
-        f" [{_number(minimum)}|{_number(maximum)}] {_quoted(unit)} {','.join(receivers) or PLACEHOLDER_NODE}"
-    )
-
-
 _DEFINITION_TARGETS: Final = {
     "node": "BA_DEF_ BU_ ",
     "message": "BA_DEF_ BO_ ",
@@ -414,6 +397,8 @@ class _Writer:
         self.kinds: dict[str, dict[str, AttributeDefinition]] = {}
         for definition in content.attribute_definitions:
             self.kinds.setdefault(definition.object_kind, {}).setdefault(definition.name, definition)
+        self.order = {kind: {name: number for number, name in enumerate(names)} for kind, names in self.kinds.items()}
+        """The place of each attribute among those defined for its kind of object."""
         self.node_names = _short_names(content.nodes)
         self.nodes = _lookup(content.nodes, self.node_names)
         self.variable_names = _short_names(content.environment_variables)
@@ -433,6 +418,12 @@ class _Writer:
         self.groups: list[str] = []
         self.value_types: list[str] = []
         self.selections: list[str] = []
+        self.numbers: dict[float, str] = {}
+        """The text of each number written: most signals share theirs."""
+        self.about_ids: set[int] | None = None
+        self.texts: dict[tuple[str, str], tuple[str, str]] = {}
+        """A signal attribute's BA_ statement before and after its object, by the attribute's name and
+        its text in the file."""
 
     def text(self) -> str:
         content = self.content
@@ -476,7 +467,9 @@ class _Writer:
         if not values:
             return
         definitions = self.kinds.get(kind, {})
-        names = [*(name for name in definitions if name in values), *(name for name in values if name not in definitions)]
+        names: Iterable[str] = values
+        if len(values) > 1:
+            names = sorted(values, key=_ordered(self.order.get(kind, {})))
         for name in names:
             text = _attribute_text(values[name], definitions.get(name))
             self.values.append(f"BA_ {_quoted(name)} {target}{text};")
@@ -527,7 +520,7 @@ class _Writer:
         for signal, short, mark in zip(signals, short_names, self.multiplexing(raw_id, rows)):
             minimum, maximum = signal.minimum, signal.maximum
             lines.append(
-                _signal_line(
+                self.signal_line(
                     short,
                     mark,
                     signal.start,
@@ -547,54 +540,123 @@ class _Writer:
         return names
 
     def signals_as_read(self, message: Message, lines: list[str]) -> dict[str, str]:
-        """signals() of a message of the database being written, from the reader's records."""
-        assert self.loaded is not None and message._record is not None
-        tables = self.loaded._tables
+        """signals() of a message of the database being written, from the reader's records (the
+        hot loop of to_dbc: no object is made, and what no signal has is not looked up)."""
+        loaded = self.loaded
+        assert loaded is not None and message._record is not None
+        tables = loaded._tables
         raw_id = message._raw_id
         records = message._record.signals
         marks = [(record.name, record.multiplexer_indicator) for record in records]
-        selected = _multiplexing.select(marks, self.loaded._selections.get(raw_id, {}))
-        rows = [(short, mark.endswith("M"), ids, switch) for (short, mark), (ids, switch) in zip(marks, selected)]
-        definitions = tables.definitions_of("signal")
-        long_names = tables.signal_long_names
-        names: dict[str, str] = {}
-        for record, (short, _), mark in zip(records, marks, self.multiplexing(raw_id, rows)):
+        chosen = loaded._selections.get(raw_id)
+        if chosen or any(mark for _, mark in marks):
+            selected = _multiplexing.select(marks, chosen or {})
+            rows = [(short, mark.endswith("M"), ids, switch) for (short, mark), (ids, switch) in zip(marks, selected)]
+            written_marks = self.multiplexing(raw_id, rows)
+        else:
+            written_marks = [""] * len(marks)
+        about = raw_id in self.signal_statements(tables)
+        line = self.signal_line
+        for record, (short, _), mark in zip(records, marks, written_marks):
             receivers = record.receivers
             if PLACEHOLDER_NODE in receivers:
                 receivers = [receiver for receiver in receivers if receiver != PLACEHOLDER_NODE]
             unit = record.unit
             if "\\" in unit or "\r" in unit:
                 unit = unescape(unit)
+            order = 0 if record.byte_order == 0 else 1
             lines.append(
-                _signal_line(
-                    short,
-                    mark,
-                    record.start_bit,
-                    record.size,
-                    0 if record.byte_order == 0 else 1,
-                    record.sign,
-                    record.factor,
-                    record.offset,
-                    record.minimum,
-                    record.maximum,
-                    unit,
-                    receivers,
-                )
-            )
-            key = (raw_id, short)
-            name = long_names.get(key, short) if long_names else short
-            names.setdefault(name, short)
-            if key in self.written:
-                continue
-            table = tables.signal_choices.get(key)
-            written = tables.signal_values.get(key)
-            attributes = written_values(definitions, written, LONG_NAMES["signal"]) if written else {}
-            float_type = FLOAT_TYPES.get(tables.value_types.get(key)) if tables.value_types else None
-            about = (tables.signal_comments.get(key), None if table is None else choices_of(table))
-            self.about_signal(raw_id, short, *about, _with_long_name(attributes, "signal", name, short), float_type)
-        for short, _ in marks:
-            names.setdefault(short, short)
+                line(short, mark, record.start_bit, record.size, order, record.sign, record.factor, record.offset,
+                     record.minimum, record.maximum, unit, receivers)
+            )  # fmt: skip
+            if about:
+                self.about_signal_as_read(tables, raw_id, short)
+        names = {short: short for short, _ in marks}
+        if tables.signal_long_names:
+            long_names = {tables.signal_long_names.get((raw_id, short), short): short for short, _ in reversed(marks)}
+            names = long_names | names
         return names
+
+    def signal_statements(self, tables: Tables) -> set[int]:
+        """The ids (as written) of the messages whose signals have comments, value names,
+        attributes or value types."""
+        if self.about_ids is None:
+            self.about_ids = {
+                raw_id
+                for found in (tables.signal_comments, tables.signal_choices, tables.signal_values, tables.value_types)
+                for raw_id, _ in found
+            }
+        return self.about_ids
+
+    def about_signal_as_read(self, tables: Tables, raw_id: int, name: str) -> None:
+        """about_signal() of a signal of the database being written, from its tables."""
+        key = (raw_id, name)
+        comment = tables.signal_comments.get(key)
+        table = tables.signal_choices.get(key)
+        written = tables.signal_values.get(key)
+        value_type = tables.value_types.get(key)
+        if comment is None and table is None and written is None and value_type is None or key in self.written:
+            return
+        self.written.add(key)
+        if comment is not None:
+            self.comments.append(f"CM_ SG_ {raw_id} {name} {_quoted(comment)};")
+        if written:
+            self.attributes_as_read(written, f"SG_ {raw_id} {name} ", name)
+        if table is not None:
+            self.descriptions.append(f"VAL_ {raw_id} {name} {_pairs(choices_of(table))};")
+        float_type = FLOAT_TYPES.get(value_type)
+        if float_type is not None:
+            self.value_types.append(f"SIG_VALTYPE_ {raw_id} {name} : {1 if float_type == 'single' else 2};")
+
+    def attributes_as_read(self, written: dict[str, str], target: str, name: str) -> None:
+        """attributes() of a signal of the database being written, from the texts the file sets: a
+        text is typed and written again once per database (most signals share theirs)."""
+        order = self.order.get("signal", {})
+        names: Iterable[str] = written if len(written) == 1 else sorted(written, key=_ordered(order))
+        long_name = LONG_NAMES["signal"]
+        for attribute in names:
+            raw = written[attribute]
+            if attribute == long_name and unescape(raw) in ("", name):
+                continue  # no long name: the statement writes the name
+            parts = self.texts.get((attribute, raw))
+            if parts is None:
+                definition = self.kinds.get("signal", {}).get(attribute)
+                value = unescape(raw) if definition is None else definition.value(raw)
+                parts = self.texts[(attribute, raw)] = (f"BA_ {_quoted(attribute)} ", f"{_attribute_text(value, definition)};")
+            self.values.append(parts[0] + target + parts[1])
+
+    def signal_line(
+        self,
+        name: str,
+        mark: str,
+        start: int,
+        length: int,
+        order: int,
+        sign: str,
+        scale: float,
+        offset: float,
+        minimum: float,
+        maximum: float,
+        unit: str,
+        receivers: list[str],
+    ) -> str:
+        """An SG_ line. The text of each number is kept for the next signal with the same one."""
+        numbers = self.numbers
+        scale_text = numbers.get(scale) or self.number(scale)
+        offset_text = numbers.get(offset) or self.number(offset)
+        low = numbers.get(minimum) or self.number(minimum)
+        high = numbers.get(maximum) or self.number(maximum)
+        after = f" {mark} :" if mark else " :"
+        unit_text = f'"{unit}"' if '"' not in unit and "\\" not in unit else _quoted(unit)
+        return (
+            f" SG_ {name}{after} {start}|{length}@{order}{sign} ({scale_text},{offset_text}) [{low}|{high}] {unit_text}"
+            f" {','.join(receivers) or PLACEHOLDER_NODE}"
+        )
+
+    def number(self, value: float) -> str:
+        """_number(value), kept for the next signal with the same number."""
+        text = self.numbers[value] = _number(value)
+        return text
 
     def about_signal(
         self,
@@ -690,6 +752,15 @@ class _Writer:
                 defaults.append(f"{keyword} {_quoted(definition.name)} {_default_text(default)};")
             seen.add(definition.name)
         return lines + defaults
+
+
+def _ordered(order: dict[str, int]) -> Callable[[str], tuple[int, bool]]:
+    """The key that sorts attribute names as BA_ statements come: by their definitions' order,
+    then those without one in the order they come, a long name last."""
+    return lambda name: (order.get(name, len(order)), name in _LONG_NAME_ATTRIBUTES)
+
+
+_LONG_NAME_ATTRIBUTES: Final = frozenset(LONG_NAMES.values())
 
 
 def _lookup(objects: Sequence[_Named], short_names: list[str]) -> dict[str, str]:
