@@ -19,9 +19,9 @@ same content back.
 from __future__ import annotations
 
 import dataclasses
-import math
+import itertools
 import re
-from collections.abc import Callable, Iterable, Mapping, Sequence
+from collections.abc import Callable, Iterable, Iterator, Mapping, Sequence
 from dataclasses import dataclass
 from typing import TYPE_CHECKING, Final, Protocol, TypeVar
 
@@ -29,7 +29,7 @@ from . import _multiplexing
 from ._arguments import is_dbc_name
 from ._dbc_format import PLACEHOLDER_NODE, SignalKey, signal_key
 from ._source import unescape
-from ._statements import KEYWORDS, StatementIndex
+from ._statements import KEYWORDS, StatementIndex, Token, tokens
 from .attributes import AttributeDefinition, AttributeValue
 
 if TYPE_CHECKING:
@@ -229,28 +229,48 @@ def may_have_bit_timing(text: bytes) -> bool:
     return _BIT_TIMING.search(text) is not None
 
 
-def access_types(index: StatementIndex, count: int) -> list[str]:
-    """The access type word of each EV_ statement the reader read (DUMMY_NODE_VECTOR0, ...), which
-    its record does not keep: the first name after the initial value and the number; "" where
-    there is none, or where the statements do not pair with the `count` records."""
-    statements = index.read(b"EV_")
-    if len(statements) != count:
-        return [""] * count
-    found = []
-    for statement in statements:
-        tokens = index.tokens(statement)
-        # EV_ name : type [ min | max ] unit initial id ACCESS ...
-        at = next((i for i, token in enumerate(tokens) if token.text == b"]" and token.kind == "other"), len(tokens))
-        at += 1
-        if at < len(tokens) and tokens[at].kind == "string":
-            at += 1
-        if at < len(tokens) and tokens[at].kind in ("int", "float"):
-            at += 1
-            if at < len(tokens) and tokens[at].kind == "int":
-                at += 1
-        word = tokens[at] if at < len(tokens) else None
-        found.append(word.text.decode("utf-8", "replace") if word and word.kind == "word" else "")
+_VARIABLE: Final = re.compile(rb"EV_[ \t\r\n]+([A-Za-z_][A-Za-z0-9_]*)")
+"""Where an EV_ statement may start: found by its keyword alone (a quick search, no index)."""
+
+
+def access_types(text: bytes, records: Sequence[tamsil.EnvironmentVariable]) -> list[str]:
+    """The access type word of each EV_ statement (DUMMY_NODE_VECTOR0, ...), which its record does
+    not keep: the first name after the initial value and the number; "" where there is none.
+
+    The statements are found in the text in the records' order, each one where the keyword stands
+    alone and the name, type, range, initial value and number are the record's own, so that the
+    text of a comment that looks like one is passed over."""
+    found = [""] * len(records)
+    number = 0
+    for match in _VARIABLE.finditer(text):
+        if number == len(records):
+            break
+        start = match.start()
+        if start and (text[start - 1 : start].isalnum() or text[start - 1] == 0x5F):
+            continue
+        record = records[number]
+        if match[1] != record.name.encode():
+            continue
+        word = _access_type(tokens(text, start, len(text)), record)
+        if word is not None:
+            found[number] = word
+            number += 1
     return found
+
+
+def _access_type(statement: Iterator[Token], record: tamsil.EnvironmentVariable) -> str | None:
+    """The access type of an EV_ statement's tokens ("" for none), None when they are not those of
+    the record: EV_ name : type [ min | max ] unit initial id ACCESS ..."""
+    read = list(itertools.islice(statement, 13))
+    shape = "".join(token.kind[0] if token.kind != "other" else token.text.decode("latin-1") for token in read)
+    # w w : i [ n | n ] s n i w, where a number (n) is an int or a float.
+    match = re.fullmatch(r"ww:i\[([if])\|([if])\]s([if])i(w?).*", shape)
+    if match is None:
+        return None
+    numbers = (int(read[3].text), float(read[5].text), float(read[7].text), float(read[10].text), int(read[11].text))
+    if numbers != (record.type, record.min, record.max, record.initial_value, record.id):
+        return None
+    return read[12].text.decode("utf-8", "replace") if match[4] else ""
 
 
 # Writing
@@ -493,13 +513,16 @@ class _Writer:
             self.attributes("message", f"BO_ {raw_id} ", attributes)
         if self.loaded is not None and message._database is self.loaded:
             names = self.signals_as_read(message, lines)
+            # As Message.signal_groups reads them, without making the signals.
+            groups = {group.name: group.signals for group in self.loaded._tables.signal_groups.get(raw_id, ())}
         else:
             names = self.signals(message, lines)
+            groups = {group: [names.get(member, member) for member in members]
+                      for group, members in message.signal_groups.items()}  # fmt: skip
         for key in (message.name, name):
             self.messages.setdefault(key, (raw_id, names))
-        for group, members in message.signal_groups.items():
-            listed = " ".join(names.get(member, member) for member in members)
-            self.groups.append(f"SIG_GROUP_ {raw_id} {group} 1 : {listed};")
+        for group, members in groups.items():
+            self.groups.append(f"SIG_GROUP_ {raw_id} {group} 1 : {' '.join(members)};")
         self.blocks.append("\n".join(lines))
 
     def signals(self, message: Message, lines: list[str]) -> dict[str, str]:

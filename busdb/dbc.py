@@ -1273,7 +1273,7 @@ class Database(File):
 
     @cached_property
     def _access_types(self) -> list[str]:
-        return _dbc_io.access_types(self._statements, len(self._record.environment_variables))
+        return _dbc_io.access_types(self._source.text, self._record.environment_variables)
 
     @cached_property
     def version(self) -> str:
@@ -1480,7 +1480,10 @@ class Database(File):
             target = by_id.get(record.message_id)
             if target is None or (kind == "node_signal" and not record.second_object_name):
                 continue
-            signal = target._signal_name(record.second_object_name) if kind == "node_signal" else None
+            signal = None
+            if kind == "node_signal":
+                key = (record.message_id, record.second_object_name)
+                signal = tables.signal_long_names.get(key, record.second_object_name)
             found.append(RelationAttribute(name, node, value, message=target.name, signal=signal))
         return found
 
