@@ -21,9 +21,10 @@ __version__ = "0.1.0"
 # their own during development; this lets the package find them there too.
 __path__ = extend_path(__path__, __name__)
 
-from ._loading import load_file, load_string  # noqa: E402
+from ._loading import dump_file, load_file, load_string  # noqa: E402
 from .attributes import AttributeDefinition, AttributeValue  # noqa: E402
-from .dbc import Database, EnvironmentVariable, Message, Node, Signal  # noqa: E402
+from .dbc import BitTiming, Database, EnvironmentVariable, Message, Node, RelationAttribute, Signal  # noqa: E402
+from ._diff import Change, diff  # noqa: E402
 from .codec import DecodedFrames, FrameColumns  # noqa: E402
 from .diagnostics import Diagnostic, Problem  # noqa: E402
 from .errors import DecodeError, EncodeError  # noqa: E402
@@ -45,7 +46,9 @@ from .ncf import Node as LinNode  # noqa: E402
 __all__ = [
     "AttributeDefinition",
     "AttributeValue",
+    "BitTiming",
     "Bitrate",
+    "Change",
     "Database",
     "DecodeError",
     "DecodedFrames",
@@ -67,9 +70,12 @@ __all__ = [
     "NodeCapabilityFile",
     "PhysicalRange",
     "Problem",
+    "RelationAttribute",
     "Signal",
     "StatusManagement",
     "__version__",
+    "diff",
+    "dump_file",
     "load_file",
     "load_string",
 ]

@@ -13,14 +13,14 @@ import ferrow
 import tamsil
 
 from . import _model, _multiplexing
-from ._source import Source, format_of, read_file
+from ._source import Source, format_of, read_file, text_encoding, write_file
 from .dbc import Database
 from .dbc_checks import check_database
 from .diagnostics import Diagnostic, convert
 from .ncf import NodeCapabilityFile
 from .ncf_checks import check_file
 
-__all__ = ["load_file", "load_string"]
+__all__ = ["dump_file", "load_file", "load_string"]
 
 Format = Literal["dbc", "ncf"]
 PathName = str | bytes | os.PathLike[str] | os.PathLike[bytes]
@@ -93,6 +93,25 @@ def load_string(
 def _check_format(format: object, *, optional: bool) -> None:
     if format not in _FORMATS and not (optional and format is None):
         raise ValueError(f"format must be 'dbc' or 'ncf', not {format!r}")
+
+
+def dump_file(database: Database, path: PathName | BinaryIO, *, encoding: str | None = None) -> None:
+    """Writes a database as a DBC file: its to_dbc() text, in `encoding` ("cp1252" for tools that
+    read only Windows-1252; by default the encoding the database was read in, UTF-8 for one built
+    in Python), to a path or a file object opened for writing bytes ("wb").
+
+    A path is written whole or not at all (under a temporary name, then renamed). A character the
+    encoding cannot hold raises UnicodeEncodeError before anything is written; a file that cannot
+    be written raises the OSError of the system."""
+    if not isinstance(database, Database):
+        raise TypeError(f"dump_file writes a busdb.Database, not {type(database).__name__}")
+    data = database.to_dbc().encode(database.encoding if encoding is None else text_encoding(encoding))
+    if isinstance(path, (str, bytes, os.PathLike)):
+        write_file(path, data)
+    elif callable(getattr(path, "write", None)):
+        path.write(data)
+    else:
+        raise TypeError(f"dump_file takes a path or a binary file object, not {type(path).__name__}")
 
 
 def load_again(format: str, original: bytes | str, encoding: str | None, filename: str) -> object:

@@ -10,7 +10,9 @@ which count bytes of the converted text, are mapped back to the file's own.
 from __future__ import annotations
 
 import codecs
+import contextlib
 import os
+import tempfile
 from typing import Final
 
 BOM: Final = b"\xef\xbb\xbf"
@@ -170,6 +172,32 @@ def read_file(path: str | bytes | os.PathLike[str] | os.PathLike[bytes]) -> tupl
     with open(location, "rb") as stream:
         data = stream.read()
     return data, os.fsdecode(location)
+
+
+def write_file(path: str | bytes | os.PathLike[str] | os.PathLike[bytes], data: bytes) -> None:
+    """Writes the file whole or not at all: under a temporary name in its folder, then renamed
+    (a file that was there keeps its permissions). Raises what open() and os.replace() raise."""
+    location = os.fsdecode(os.fspath(path))
+    folder, name = os.path.split(location)
+    handle, temporary = tempfile.mkstemp(prefix=f".{name}.", suffix=".tmp", dir=folder or ".")
+    try:
+        with os.fdopen(handle, "wb") as stream:
+            stream.write(data)
+        try:
+            os.chmod(temporary, os.stat(location).st_mode & 0o7777)
+        except FileNotFoundError:
+            os.chmod(temporary, 0o666 & ~_umask())
+        os.replace(temporary, location)
+    except BaseException:
+        with contextlib.suppress(OSError):
+            os.unlink(temporary)
+        raise
+
+
+def _umask() -> int:
+    mask = os.umask(0)
+    os.umask(mask)
+    return mask
 
 
 def format_of(name: str, data: bytes) -> str:

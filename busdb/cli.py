@@ -2,6 +2,8 @@
 
     busdb check [--errors-only] [--select KIND] [--ignore KIND] [--encoding ENC] FILE...
     busdb dump [--wide] [--encoding ENC] FILE
+    busdb diff OLD NEW                     (see busdb._dbc_commands)
+    busdb format [--check] FILE...
     busdb decode --db DB [LOG...]          (see busdb._log_commands)
     busdb convert --db DB LOG... -o DIR
     busdb --version
@@ -126,8 +128,10 @@ def _parser() -> argparse.ArgumentParser:
     _encoding_option(dump)
     dump.set_defaults(run=_dump)
 
-    from ._log_commands import add_commands  # they import this module
+    from ._dbc_commands import add_commands as add_dbc_commands  # they import this module
+    from ._log_commands import add_commands
 
+    add_dbc_commands(commands)
     add_commands(commands)
     return parser
 

@@ -1647,7 +1647,10 @@ def _check_references(content: Content) -> None:
     for relation in content.relation_attributes:
         node_names(f"relation attribute {relation.name!r}", [relation.node])
         if relation.message is not None and relation.message not in messages:
-            raise ValueError(f"relation attribute {relation.name!r} names message {relation.message!r}, which does not exist")
+            raise ValueError(
+                f"relation attribute {relation.name!r} names message {relation.message!r}, which does not exist"
+                " (a message renamed or left out needs its relation_attributes changed too)"
+            )
         if relation.signal is not None and relation.message is not None:
             message = messages[relation.message]
             if relation.signal not in message and not _arguments.is_dbc_name(relation.signal):
