@@ -426,8 +426,9 @@ class _Writer:
         self.messages: dict[str, tuple[int, dict[str, str]]] = {}
         """Message name (long and as written) -> its id as written and its signals' names."""
         self.written: set[object] = set()
-        """The keys (ids, (id, signal)) whose comments, attributes, value names and types were
-        written: objects that share one (two messages of an id) share them."""
+        """What was written of the keys by which statements name objects (a message's id, (id,
+        signal)): two messages of one id, two signals of one name share their comments,
+        attributes, value names, value types, groups and SG_MUL_VAL_ statements."""
         self.blocks: list[str] = []
         self.transmitters: list[str] = []
         self.variable_lines: list[str] = []
@@ -522,7 +523,9 @@ class _Writer:
         for key in (message.name, name):
             self.messages.setdefault(key, (raw_id, names))
         for group, members in groups.items():
-            self.groups.append(f"SIG_GROUP_ {raw_id} {group} 1 : {' '.join(members)};")
+            if ("SIG_GROUP_", raw_id, group) not in self.written:  # two messages of an id share their groups
+                self.written.add(("SIG_GROUP_", raw_id, group))
+                self.groups.append(f"SIG_GROUP_ {raw_id} {group} 1 : {' '.join(members)};")
         self.blocks.append("\n".join(lines))
 
     def signals(self, message: Message, lines: list[str]) -> dict[str, str]:
@@ -714,13 +717,21 @@ class _Writer:
                 first = values[0] if values and values[0] >= 0 else 0
                 marks.append(f"m{first}M" if is_multiplexer else f"m{first}")
         switch = next((row[0] for row, mark in zip(rows, marks) if mark == "M"), None)
+        # A statement names a signal as lookups find it: it holds for the first signal of a name.
+        named: set[str] = set()
+        firsts = []
+        for row in rows:
+            if row[0] not in named:
+                named.add(row[0])
+                firsts.append(row)
         plain = all(
             values is None or chosen is None or (len(values) == 1 and values[0] >= 0 and chosen == switch)
-            for _, _, values, chosen in rows
+            for _, _, values, chosen in firsts
         )
         if not plain:
-            for name, _, values, chosen in rows:
-                if values is not None and chosen is not None:
+            for name, _, values, chosen in firsts:
+                if values is not None and chosen is not None and ("SG_MUL_VAL_", raw_id, name) not in self.written:
+                    self.written.add(("SG_MUL_VAL_", raw_id, name))
                     self.selections.append(f"SG_MUL_VAL_ {raw_id} {name} {chosen} {_ranges(values)};")
         return marks
 
