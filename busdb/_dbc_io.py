@@ -423,6 +423,9 @@ class _Writer:
         self.nodes = _lookup(content.nodes, self.node_names)
         self.variable_names = _short_names(content.environment_variables)
         self.variables = _lookup(content.environment_variables, self.variable_names)
+        self.same_id: dict[int, list[Message]] = {}
+        for message in content.messages:
+            self.same_id.setdefault(message._raw_id, []).append(message)
         self.messages: dict[str, tuple[int, dict[str, str]]] = {}
         """Message name (long and as written) -> its id as written and its signals' names."""
         self.written: set[object] = set()
@@ -504,9 +507,8 @@ class _Writer:
         raw_id = message._raw_id
         senders = [self.node_name(sender) for sender in message.senders]
         lines = [f"BO_ {raw_id} {name}: {message.length} {senders[0] if senders else PLACEHOLDER_NODE}"]
-        if len(senders) > 1:
-            self.transmitters.append(f"BO_TX_BU_ {raw_id} : {','.join(senders)};")
         if raw_id not in self.written:
+            self.transmitters_of(raw_id)
             self.written.add(raw_id)
             if message.comment is not None:
                 self.comments.append(f"CM_ BO_ {raw_id} {_quoted(message.comment)};")
@@ -527,6 +529,20 @@ class _Writer:
                 self.written.add(("SIG_GROUP_", raw_id, group))
                 self.groups.append(f"SIG_GROUP_ {raw_id} {group} 1 : {' '.join(members)};")
         self.blocks.append("\n".join(lines))
+
+    def transmitters_of(self, raw_id: int) -> None:
+        """The BO_TX_BU_ statement of a message id: every sender of its message, after the one BO_
+        writes. Messages of one id (which a file should not have) share the statement: it lists
+        then what gives each its senders, where some list does."""
+        lists = [[self.node_name(sender) for sender in message.senders] for message in self.same_id.get(raw_id, ())]
+        if all(len(senders) <= 1 for senders in lists):
+            return
+        candidates = [option for senders in lists for option in (senders, senders[1:], [*senders[1:], *senders[:1]])]
+        chosen = next(
+            (option for option in candidates if all(list(dict.fromkeys(s[:1] + option)) == s for s in lists)),
+            lists[0],
+        )
+        self.transmitters.append(f"BO_TX_BU_ {raw_id} : {','.join(chosen)};")
 
     def signals(self, message: Message, lines: list[str]) -> dict[str, str]:
         """The SG_ lines of a message's signals, and the statements about them."""
