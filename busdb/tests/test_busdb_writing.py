@@ -97,15 +97,17 @@ def exposed(db: busdb.Database) -> dict[tuple[object, ...], Any]:
     for variable in db.environment_variables:
         found[("variable", variable.name)] = (variable._fields(), variable.short_name, variable.attributes)
     for number, message in enumerate(db.messages):
-        fields = ("name", "short_name", "frame_id", "is_extended_frame", "length", "senders", "comment", "attributes",
-                  "cycle_time", "send_type", "protocol", "is_fd", "signal_groups", "is_multiplexed")  # fmt: skip
-        found[("message", number)] = {field: getattr(message, field) for field in fields}
+        found[("message", number)] = {field: getattr(message, field) for field in MESSAGE_FIELDS}
         for place, signal in enumerate(message.signals):
-            fields = ("name", "short_name", "start", "length", "byte_order", "is_signed", "is_float", "float_type",
-                      "scale", "offset", "minimum", "maximum", "unit", "receivers", "choices", "comment", "attributes",
-                      "raw_initial", "initial", "is_multiplexer", "multiplexer_ids", "multiplexer_signal")  # fmt: skip
-            found[("signal", number, place)] = {field: getattr(signal, field) for field in fields}
+            found[("signal", number, place)] = {field: getattr(signal, field) for field in SIGNAL_FIELDS}
     return found
+
+
+MESSAGE_FIELDS = ("name", "short_name", "frame_id", "is_extended_frame", "length", "senders", "comment", "attributes",
+                  "cycle_time", "send_type", "protocol", "is_fd", "signal_groups", "is_multiplexed")  # fmt: skip
+SIGNAL_FIELDS = ("name", "short_name", "start", "length", "byte_order", "is_signed", "is_float", "float_type", "scale",
+                 "offset", "minimum", "maximum", "unit", "receivers", "choices", "comment", "attributes", "raw_initial",
+                 "initial", "is_multiplexer", "multiplexer_ids", "multiplexer_signal")  # fmt: skip
 
 
 def assert_round_trip(db: busdb.Database) -> str:
