@@ -855,35 +855,58 @@ def completed(content: Content) -> Content:
     """The content with a definition for each attribute set without one for its kind of object:
     the usual one for GenMsgCycleTime, GenMsgSendType and VFrameFormat (with the labels used
     added), STRING for the long names, otherwise by the values: INT where all are integers,
-    FLOAT where all are numbers, STRING else; a range 0 0 (none)."""
-    used: dict[tuple[str, str], list[AttributeValue]] = {}
+    FLOAT where all are numbers, STRING else; a range 0 0 (none). Raises ValueError for a value
+    its definition would read as another: a number for a STRING or an ENUM (whose values are
+    labels), a float for an INT or HEX. (Any text is kept as written; check() tells whether it
+    fits.)"""
+    used: dict[tuple[str, str], list[tuple[AttributeValue, str]]] = {}
 
-    def collect(kind: str, values: Mapping[str, AttributeValue]) -> None:
+    def collect(kind: str, where: str, values: Mapping[str, AttributeValue]) -> None:
         for name, value in values.items():
-            used.setdefault((kind, name), []).append(value)
+            used.setdefault((kind, name), []).append((value, where))
 
-    collect("network", content.attributes)
+    collect("network", "the database", content.attributes)
     for kind, objects in (
         ("node", content.nodes),
         ("message", content.messages),
         ("environment_variable", content.environment_variables),
     ):
         for item in objects:
-            collect(kind, item._written_attributes())
+            collect(kind, f"{kind.replace('_', ' ')} {item.name!r}", item._written_attributes())
             if needs_long_name(item):
-                collect(kind, {LONG_NAMES[kind]: item.name})
+                collect(kind, "", {LONG_NAMES[kind]: item.name})
     for message in content.messages:
         for signal in message.signals:
-            collect("signal", signal._written_attributes())
+            where = f"signal {signal.name!r} of message {message.name!r}"
+            collect("signal", where, signal._written_attributes())
             if needs_long_name(signal):
-                collect("signal", {LONG_NAMES["signal"]: signal.name})
+                collect("signal", "", {LONG_NAMES["signal"]: signal.name})
     for relation in content.relation_attributes:
-        collect(relation.kind, {relation.name: relation.value})
-    defined = {(definition.object_kind, definition.name) for definition in content.attribute_definitions}
-    added = [_definition(kind, name, values) for (kind, name), values in used.items() if (kind, name) not in defined]
+        collect(relation.kind, "a relation attribute", {relation.name: relation.value})
+    defined = {(definition.object_kind, definition.name): definition for definition in content.attribute_definitions}
+    added = []
+    for (kind, name), values in used.items():
+        definition = defined.get((kind, name))
+        if definition is None:
+            added.append(_definition(kind, name, [value for value, _ in values]))
+            continue
+        for value, where in values:
+            _check_value(definition, value, where)
     if not added:
         return content
     return dataclasses.replace(content, attribute_definitions=[*content.attribute_definitions, *added])
+
+
+def _check_value(definition: AttributeDefinition, value: AttributeValue, where: str) -> None:
+    """A value set where a definition reads it: as the definition would read its text back."""
+    kind = definition.value_type
+    if isinstance(value, str):
+        return
+    if kind in ("STRING", "ENUM"):
+        labels = f" (one of {', '.join(map(repr, definition.choices))})" if kind == "ENUM" else ""
+        raise ValueError(f"attribute {definition.name!r} of {where} is a {kind}: give a str{labels}, not {value!r}")
+    if kind in ("INT", "HEX") and not isinstance(value, int):
+        raise ValueError(f"attribute {definition.name!r} of {where} is an {kind}: give an int, not {value!r}")
 
 
 def _definition(kind: str, name: str, values: Iterable[AttributeValue]) -> AttributeDefinition:

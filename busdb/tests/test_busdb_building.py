@@ -129,6 +129,14 @@ def test_loaded_objects_equal_their_copies_and_hash_by_name() -> None:
     assert busdb.Signal(**S) != busdb.Signal(**S | {"unit": "m"}) and busdb.Signal(**S) != "S"
 
 
+def typed(value_type: str, value: Any) -> busdb.Database:
+    """A database with a message whose attribute X, of this type, is set to this value."""
+    labels = ["a", "b"] if value_type == "ENUM" else []
+    definition = busdb.AttributeDefinition(name="X", object_kind="message", value_type=value_type, choices=labels)
+    message = busdb.Message(frame_id=1, name="M", attributes={"X": value})
+    return busdb.Database(messages=[message], attribute_definitions=[definition])
+
+
 @pytest.mark.parametrize(
     ("call", "error", "words"),
     [
@@ -182,6 +190,9 @@ def test_loaded_objects_equal_their_copies_and_hash_by_name() -> None:
         (lambda: busdb.Database(bit_timing=(1, 2)), TypeError, "bit_timing must be a BitTiming"),  # type: ignore[arg-type]
         (lambda: busdb.Database(new_symbols=["NS_DESC_", "a b"]), ValueError, "a new symbol must be a DBC name"),
         (lambda: busdb.Database(version=None), TypeError, "version must be a str, not NoneType"),  # type: ignore[arg-type]
+        (lambda: typed("ENUM", 1), ValueError, "attribute 'X' of message 'M' is a ENUM: give a str (one of 'a', 'b'), not 1"),
+        (lambda: typed("STRING", 2.5), ValueError, "attribute 'X' of message 'M' is a STRING: give a str, not 2.5"),
+        (lambda: typed("INT", 2.5), ValueError, "attribute 'X' of message 'M' is an INT: give an int, not 2.5"),
         (lambda: busdb.Database().replace(nope=1), TypeError, "Database.replace() got an unexpected keyword argument 'nope'"),
         (lambda: busdb.Signal(**S).replace(nope=1), TypeError, "unexpected keyword argument 'nope'"),
     ],
