@@ -118,7 +118,7 @@ def test_wrong_command_lines_are_one_line(capsys: pytest.CaptureFixture[str], ar
     assert capsys.readouterr().err == message + "\n"
 
 
-@pytest.mark.parametrize("args", [["--help"], ["check", "--help"], ["dump", "--help"]])
+@pytest.mark.parametrize("args", [["--help"], ["check", "--help"], ["dump", "--help"], ["diff", "--help"], ["format", "--help"]])
 def test_help(capsys: pytest.CaptureFixture[str], args: list[str]) -> None:
     with pytest.raises(SystemExit) as exited:
         main(args)
@@ -211,3 +211,68 @@ def test_python_m_busdb_runs_as_a_program(files: dict[str, str]) -> None:
     )  # fmt: skip
     assert (result.returncode, result.stderr) == (1, "busdb: 1 warning (signal-outside-message 1)\n")
     assert result.stdout.startswith(f"{files['warned']}:3:2: warning: [signal-outside-message]")
+
+
+# diff and format
+
+def test_diff_prints_the_changes(capsys: pytest.CaptureFixture[str], tmp_path: Path) -> None:
+    old, new = tmp_path / "old.dbc", tmp_path / "new.dbc"
+    old.write_bytes(VEHICLE_DBC.read_bytes())
+    new.write_bytes(VEHICLE_DBC.read_bytes().replace(b"(0.25,0)", b"(0.125,0)").replace(b"BO_ 1024", b"BO_ 1025"))
+    assert run(capsys, "diff", str(old), str(old)) == (0, [], "")
+    status, lines, err = run(capsys, "diff", str(old), str(new))
+    assert (status, err) == (1, "")
+    assert lines[:2] == ["~ EngineData.EngineSpeed: scale 0.25 -> 0.125", "~ DashboardInfo: frame_id 1024 -> 1025"]
+
+
+@pytest.mark.parametrize(
+    ("args", "message"),
+    [
+        (["{dbc}", "{missing}"], "busdb: error: cannot read {missing}: No such file or directory"),
+        (["{dbc}", str(BODY_NODE_NCF)], f"busdb: error: {BODY_NODE_NCF} is not a DBC file"),
+    ],
+)
+def test_diff_of_a_file_it_cannot_read(
+    capsys: pytest.CaptureFixture[str], tmp_path: Path, args: list[str], message: str
+) -> None:
+    names = {"dbc": str(VEHICLE_DBC), "missing": str(tmp_path / "missing.dbc")}
+    status, lines, err = run(capsys, "diff", *(arg.format(**names) for arg in args))
+    assert (status, lines, err) == (2, [], message.format(**names) + "\n")
+
+
+# A file in the canonical form, then the same in other layouts: (bytes, what the format keeps).
+CANONICAL = busdb.load_file(VEHICLE_DBC).to_dbc()  # type: ignore[union-attr]
+LAYOUTS = [
+    ("as written by hand", VEHICLE_DBC.read_bytes(), CANONICAL.encode()),
+    ("Windows line ends", VEHICLE_DBC.read_bytes().replace(b"\n", b"\r\n"), CANONICAL.replace("\n", "\r\n").encode()),
+    ("a byte order mark", b"\xef\xbb\xbf" + VEHICLE_DBC.read_bytes(), b"\xef\xbb\xbf" + CANONICAL.encode()),
+    ("Windows-1252", WORLD_DBC.encode("cp1252"), busdb.load_string(WORLD_DBC, format="dbc").to_dbc().encode("cp1252")),
+]
+
+
+@pytest.mark.parametrize(("data", "formatted"), [layout[1:] for layout in LAYOUTS], ids=[layout[0] for layout in LAYOUTS])
+def test_format_rewrites_files_in_the_canonical_form(
+    capsys: pytest.CaptureFixture[str], tmp_path: Path, data: bytes, formatted: bytes
+) -> None:
+    path = tmp_path / "net.dbc"
+    path.write_bytes(data)
+    assert run(capsys, "format", "--check", str(path)) == (
+        1, [f"would reformat {path}"], "busdb: 1 file would be reformatted, 0 unchanged\n"
+    )  # fmt: skip
+    assert path.read_bytes() == data
+    assert run(capsys, "format", str(path)) == (0, [f"reformatted {path}"], "busdb: 1 file reformatted, 0 unchanged\n")
+    assert path.read_bytes() == formatted
+    assert run(capsys, "format", "--check", str(path)) == (0, [], "busdb: 0 files would be reformatted, 1 unchanged\n")
+    assert busdb.load_file(path) == busdb.load_string(data, format="dbc")  # the same content
+
+
+def test_format_leaves_files_it_cannot_read_whole(capsys: pytest.CaptureFixture[str], files: dict[str, str]) -> None:
+    broken = Path(files["broken"])
+    status, lines, err = run(capsys, "format", str(broken), files["warned"], "missing.dbc")
+    assert status == 2 and lines == [f"reformatted {files['warned']}"]
+    assert err.splitlines() == [
+        f"busdb: error: {broken} has 2 diagnostics and is left as it is (busdb check {broken})",
+        "busdb: error: cannot read missing.dbc: No such file or directory",
+        "busdb: 1 file reformatted, 0 unchanged",
+    ]
+    assert broken.read_bytes() == BROKEN
