@@ -38,6 +38,7 @@ def runtime_imports(module: str) -> set[str]:
         ("dbc_checks", {"_loading", "dbc", "ncf"}),
         ("ncf_checks", {"_loading", "dbc", "ncf"}),
         ("_model", {"_loading", "dbc", "ncf", "dbc_checks", "ncf_checks"}),
+        ("_dbc_io", {"_loading", "dbc", "ncf", "dbc_checks", "ncf_checks"}),
     ],
 )
 def test_imports_run_one_way(module: str, not_imported: set[str]) -> None:

@@ -14,7 +14,7 @@ import busdb
 from busdb._dbc_io import write
 
 from .samples import CORPUS, REPOSITORY, VEHICLE_DBC, WORLD_DBC
-from .test_busdb_multiplexing import mutated
+from .test_busdb_multiplexing import CASES, SIGNALS, UNREAD_BY_CANTOOLS, mutated
 
 FIXTURES = [VEHICLE_DBC, REPOSITORY / "dbc" / "tests" / "data" / "vehicle.dbc", REPOSITORY / "busdb" / "tests" / "data" / "codec.dbc"]
 CORPUS_FILES = sorted(CORPUS.glob("**/*.dbc")) if CORPUS.is_dir() else []
@@ -183,6 +183,30 @@ def test_cantools_reads_our_text_as_busdb_read_the_file(path: Path) -> None:
     known = {key for key in mine if not same(mine[key], ours_read.get(key))}
     different = {key for key in mine.keys() | theirs_read.keys() if not same(mine.get(key), theirs_read.get(key))}
     assert sorted(different - known) == []
+
+
+MULTIPLEXING = [*CASES, *UNREAD_BY_CANTOOLS] + [
+    ("a signal without a statement beside", "SG_MUL_VAL_ 100 S W 3-4;", [3, 4], "W"),
+    ("a switch not marked M", "SG_MUL_VAL_ 100 S Plain 1-2;", [1, 2], "Plain"),
+    ("no switch value at all", "SG_MUL_VAL_ 100 S W 5-3;", [], "W"),
+    ("an unknown switch", "SG_MUL_VAL_ 100 S Nope 1-1;", [1], "Nope"),
+]
+
+
+@pytest.mark.parametrize(("extra", "ids", "switch"), [case[1:] for case in MULTIPLEXING], ids=[c[0] for c in MULTIPLEXING])
+def test_extended_multiplexing_round_trips(extra: str, ids: list[int], switch: str) -> None:
+    db = busdb.load_string(SIGNALS + extra + "\n", format="dbc")
+    text = assert_round_trip(db)
+    signal = busdb.load_string(text, format="dbc").message("M").signal("S")
+    assert (signal.multiplexer_ids, signal.multiplexer_signal) == (ids, switch)
+    cantools = pytest.importorskip("cantools")
+    theirs = cantools.database.load_string(text, database_format="dbc", strict=False).get_message_by_name("M")
+    # Every multiplexed signal of a message that needs statements has one: cantools reads them
+    # all as busdb does, but for a switch the file does not mark M and a range selecting nothing.
+    for ours in db.message("M"):
+        their = theirs.get_signal_by_name(ours.name)
+        if ours.multiplexer_ids and ours.multiplexer_signal in ("W", "V", "X"):
+            assert (sorted(their.multiplexer_ids), their.multiplexer_signal) == (ours.multiplexer_ids, ours.multiplexer_signal)
 
 
 def test_the_canonical_form() -> None:
