@@ -138,10 +138,23 @@ def _parse(format: str, source: Source) -> tuple[Any, list[Diagnostic], list[tup
         ncf_parser = ferrow.NcfParser(label, source.text)
         ncf = ncf_parser.parse()
         return ncf, convert(ncf_parser.get_diagnostics(), source, latin1=True), positions
-    dbc_parser = tamsil.DbcParser(label, _multiplexing.for_reader(source.text))
-    dbc = dbc_parser.parse()
-    found = convert(dbc_parser.get_diagnostics(), source, latin1=False, reader_positions=positions)
+    dbc, found = _parse_dbc(label, source.text, source, positions)
+    if found and any(diagnostic.message == _multiplexing.SEVERAL_RANGES_REPORT for diagnostic in found):
+        # busdb reads SG_MUL_VAL_ statements of several ranges itself: the reader reads them
+        # once more with their further ranges blanked, and then reports nothing of them.
+        blanked = _multiplexing.for_reader(source.text)
+        if blanked is not source.text:
+            positions.clear()
+            dbc, found = _parse_dbc(label, blanked, source, positions)
     return dbc, found, positions
+
+
+def _parse_dbc(
+    label: bytes, text: bytes, source: Source, positions: list[tuple[int, int]]
+) -> tuple[tamsil.DbcFile, list[Diagnostic]]:
+    dbc_parser = tamsil.DbcParser(label, text)
+    dbc = dbc_parser.parse()
+    return dbc, convert(dbc_parser.get_diagnostics(), source, latin1=False, reader_positions=positions)
 
 
 _model.provide(load_again, {"dbc": check_database, "ncf": check_file}, _parse)

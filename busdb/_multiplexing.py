@@ -10,7 +10,7 @@ integer 8, a minus and 16.
 from __future__ import annotations
 
 import re
-from collections.abc import Mapping, Sequence
+from collections.abc import Iterator, Mapping, Sequence
 from dataclasses import dataclass
 from typing import Final
 
@@ -22,6 +22,7 @@ __all__ = [
     "Chosen",
     "Selection",
     "choose",
+    "SEVERAL_RANGES_REPORT",
     "for_reader",
     "mark_value",
     "may_have",
@@ -37,6 +38,7 @@ MAX_TOTAL_VALUES: Final = 2**20
 
 INT64: Final = range(-(2**63), 2**63)
 
+_KEYWORD: Final = b"SG_MUL_VAL_"
 _STATEMENT: Final = re.compile(rb"SG_MUL_VAL_[ \t\r\n]*+(?![A-Za-z_]|\Z)")
 """Where a statement may stand. NS_ lists the keyword too, followed by the next symbol's name."""
 
@@ -131,28 +133,50 @@ def select(
 
 def may_have(text: bytes) -> bool:
     """False when the text surely holds no SG_MUL_VAL_ statement (a quick look, no index)."""
-    return _STATEMENT.search(text) is not None
+    return next(_places(text), None) is not None
+
+
+def _places(text: bytes) -> Iterator[int]:
+    """Where the keyword stands followed as a statement's keyword is (not as NS_ lists it, before
+    the next symbol's name). A search for the keyword's bytes runs far faster than one for the
+    pattern: most files have the keyword once, in NS_."""
+    at = text.find(_KEYWORD)
+    while at >= 0:
+        if _STATEMENT.match(text, at):
+            yield at
+        at = text.find(_KEYWORD, at + len(_KEYWORD))
 
 
 _BLANKS: Final = rb"[ \t\r\n]"
 _RANGE: Final = rb"-?\d+%(b)s*-%(b)s*-?\d+" % {b"b": _BLANKS}
 _SEVERAL_RANGES: Final = re.compile(
+    rb"SG_MUL_VAL_%(b)s+\d+%(b)s+(?P<signal>[A-Za-z_]\w*)%(b)s+(?P<switch>[A-Za-z_]\w*)%(b)s+%(range)s"
+    rb"(?P<more>(?:%(b)s*,%(b)s*%(range)s)+)%(b)s*;" % {b"b": _BLANKS, b"range": _RANGE}
+)
+"""An SG_MUL_VAL_ statement of several ranges, written plainly: no comment inside, numbers as the
+reader cuts them into ranges."""
+
+_TO_KEYWORD: Final = re.compile(
     rb"""
-      "[^"\\\n]*(?:(?:\\.|\n)[^"\\\n]*)*(?:"|\\?\Z)
-    | //[^\n]*
-    | /\*(?:[^*]|\*(?!/))*(?:\*/|\Z)
-    | (?<![A-Za-z0-9_])SG_MUL_VAL_%(b)s+\d+%(b)s+(?P<signal>[A-Za-z_]\w*)%(b)s+(?P<switch>[A-Za-z_]\w*)%(b)s+%(range)s
-      (?P<more>(?:%(b)s*,%(b)s*%(range)s)+)%(b)s*;
-    """
-    % {b"b": _BLANKS, b"range": _RANGE},
+    (?: [^"/S]++
+      | "[^"\\\n]*+(?:(?:\\.|\n)[^"\\\n]*+)*+(?:"|\\?\Z)
+      | //[^\n]*+
+      | /\*(?:[^*]++|\*(?!/))*+(?:\*/|\Z)
+      | /
+      | S(?!G_MUL_VAL_)
+    )*+
+    """,
     re.DOTALL | re.VERBOSE,
 )
-"""A string, a comment (cut as the reader cuts them, so that nothing inside one is taken for a
-statement), or an SG_MUL_VAL_ statement of several ranges, written plainly: no comment inside,
-numbers as the reader cuts them into ranges."""
+"""Everything up to the next SG_MUL_VAL_ outside strings and comments (cut as the reader cuts
+them, so that nothing inside one is taken for a statement), in one match."""
 
 _BLANKED: Final = bytes(b if b in b"\r\n" else 0x20 for b in range(256))
 """A byte as a blank of the same width: spaces, line ends kept (a carriage return takes no column)."""
+
+
+SEVERAL_RANGES_REPORT: Final = "Expected ';' after SG_MUL_VAL_ (got ',')"
+"""What the reader reports of the first SG_MUL_VAL_ statement of several ranges it meets."""
 
 
 def for_reader(text: bytes) -> bytes:
@@ -164,16 +188,23 @@ def for_reader(text: bytes) -> bytes:
     busdb reads those statements itself; with their further ranges blanked the reader reads them
     without a word, while every other byte, line and column stays where it was, and a statement
     busdb cannot read is left for the reader to report."""
-    if not may_have(text):
-        return text
     blanked: bytearray | None = None
-    for match in _SEVERAL_RANGES.finditer(text):
-        start, end = match.span("more")
-        if start < 0 or match["signal"] in KEYWORDS or match["switch"] in KEYWORDS:
+    at = 0
+    size = len(text)
+    while True:
+        skipped = _TO_KEYWORD.match(text, at)
+        at = skipped.end() if skipped else at
+        if at >= size:
+            break
+        statement = None if at and (text[at - 1 : at].isalnum() or text[at - 1] == 0x5F) else _SEVERAL_RANGES.match(text, at)
+        if statement is None or statement["signal"] in KEYWORDS or statement["switch"] in KEYWORDS:
+            at += len(_KEYWORD)
             continue
+        start, end = statement.span("more")
         if blanked is None:
             blanked = bytearray(text)
         blanked[start:end] = text[start:end].translate(_BLANKED)
+        at = statement.end()
     return text if blanked is None else bytes(blanked)
 
 

@@ -216,6 +216,8 @@ class Signal(_Named["tamsil.Signal"]):
 
     __slots__ = (
         "_message",
+        "_tables",
+        "_key",
         "_number",
         "_start",
         "_length",
@@ -268,6 +270,8 @@ class Signal(_Named["tamsil.Signal"]):
         attributes: Mapping[str, AttributeValue] | None = None,
     ) -> None:
         self._message: Message | None = None
+        self._tables: Tables | None = None
+        self._key: SignalKey = (-1, "")
         self._record = None
         self._number = -1
         self._name = _arguments.name("name", name)
@@ -306,13 +310,15 @@ class Signal(_Named["tamsil.Signal"]):
         switches)."""
         self = cls.__new__(cls)
         self._message = message
+        self._tables = tables
         self._record = record
         self._number = number
         short_name = self._short_name = record.name
+        self._key = (message._raw_id, short_name)
         # Most files have no long names, no float signals and no multiplexing:
         # those lookups are skipped when their tables are empty.
         if tables.signal_long_names:
-            self._name = tables.signal_long_names.get((message._raw_id, short_name), short_name)
+            self._name = tables.signal_long_names.get(self._key, short_name)
         else:
             self._name = short_name
         self._start = record.start_bit
@@ -320,7 +326,7 @@ class Signal(_Named["tamsil.Signal"]):
         self._byte_order = "big_endian" if record.byte_order == 0 else "little_endian"
         self._is_signed = record.sign == "-"
         if tables.value_types:
-            self._float_type = FLOAT_TYPES.get(tables.value_types.get((message._raw_id, short_name)))
+            self._float_type = FLOAT_TYPES.get(tables.value_types.get(self._key))
         else:
             self._float_type = None
         self._scale = record.factor
@@ -436,44 +442,41 @@ class Signal(_Named["tamsil.Signal"]):
         """The name of the switch that selects this signal, or None."""
         return self._multiplexer_signal
 
-    @property
-    def _key(self) -> SignalKey:
-        assert self._message is not None
-        return (self._message._raw_id, self._short_name or "")
-
-    def _tables(self) -> Tables:
-        assert self._message is not None and self._message._database is not None
-        return self._message._database._tables
+    def _loaded(self) -> Tables:
+        """The tables of the database of a signal read from a file."""
+        assert self._tables is not None
+        return self._tables
 
     @property
     def choices(self) -> dict[int, str] | None:
         """The value names of the signal's VAL_ statement by raw value, or None."""
         values = self._choices
         if values is _UNREAD:
-            table = self._tables().signal_choices.get(self._key)
+            table = self._loaded().signal_choices.get(self._key)
             values = self._choices = None if table is None else choices_of(table)
         return values
 
     @property
     def comment(self) -> str | None:
         """The signal's comment (CM_ SG_), or None."""
-        if self._message is None:
+        tables = self._tables
+        if tables is None:
             return self._comment
-        return self._tables().signal_comments.get(self._key)
+        return tables.signal_comments.get(self._key)
 
     @property
     def attributes(self) -> dict[str, AttributeValue]:
         """Every attribute defined for signals, typed, defaults filled in (of a signal built in
         Python, those it was given)."""
         if self._attributes is None:
-            tables = self._tables()
+            tables = self._loaded()
             self._attributes = filled(tables.definitions_of("signal"), tables.signal_values.get(self._key))
         return self._attributes
 
     def _written_attributes(self) -> dict[str, AttributeValue]:
         """The attributes set for the signal (not the defaults), its long name left out."""
         if self._set is None:
-            tables = self._tables()
+            tables = self._loaded()
             written = tables.signal_values.get(self._key)
             self._set = written_values(tables.definitions_of("signal"), written, LONG_NAMES["signal"])
         return self._set
@@ -485,7 +488,7 @@ class Signal(_Named["tamsil.Signal"]):
         if self._message is None:
             value = (self._set or {}).get("GenSigStartValue")
             return None if isinstance(value, str) else value
-        tables = self._tables()
+        tables = self._loaded()
         written = tables.signal_values.get(self._key)
         text = written.get("GenSigStartValue") if written else None
         if text is None:
