@@ -11,7 +11,7 @@ Rows:
   to_dbc            busdb: Database.to_dbc() of each file, freshly loaded before each run (the
                     load not timed), so the objects and tables it needs are made in the time.
   as_dbc_string     cantools: Database.as_dbc_string() of the same files (those cantools loads),
-                    loaded once (cantools builds everything as it loads).
+                    loaded once (cantools builds everything as it loads). The two take turns.
 Then, on a generated file of --size-mb (bench/generate.py):
   load              busdb.load_file.
   to_dbc            of the freshly loaded file.
@@ -69,8 +69,11 @@ def corpus(files: list[Path], runs: int) -> None:
     def load() -> None:
         fresh[:] = [busdb.load_string(texts[path], format="dbc") for path, _ in loaded]
 
-    ours = best(runs, lambda: [db.to_dbc() for db in fresh], load)
-    theirs = best(runs, lambda: [db.as_dbc_string() for _, db in loaded])  # type: ignore[attr-defined]
+    # Turn about, so that both meet the same moments of a shared machine.
+    ours = theirs = float("inf")
+    for _ in range(runs):
+        ours = min(ours, best(1, lambda: [db.to_dbc() for db in fresh], load))
+        theirs = min(theirs, best(1, lambda: [db.as_dbc_string() for _, db in loaded]))  # type: ignore[attr-defined]
     size = sum(len(texts[path]) for path, _ in loaded)
     signals = sum(len(message.signals) for db in fresh for message in db.messages)
     print(f"{len(loaded)} files cantools loads of {len(files)} ({size / 1e6:.2f} MB, {signals:,} signals); best of {runs}")

@@ -444,10 +444,10 @@ class _Writer:
         self.selections: list[str] = []
         self.numbers: dict[float, str] = {}
         """The text of each number written: most signals share theirs."""
-        self.about_ids: set[int] | None = None
-        self.texts: dict[tuple[str, str], tuple[str, str]] = {}
-        """A signal attribute's BA_ statement before and after its object, by the attribute's name and
-        its text in the file."""
+        self.about: set[SignalKey] | None = None
+        self.texts: dict[tuple[str, str, str], tuple[str, str]] = {}
+        """A BA_ statement before and after its object, by the kind of object, the attribute's name
+        and its text in the file."""
 
     def text(self) -> str:
         content = self.content
@@ -507,21 +507,26 @@ class _Writer:
         raw_id = message._raw_id
         senders = [self.node_name(sender) for sender in message.senders]
         lines = [f"BO_ {raw_id} {name}: {message.length} {senders[0] if senders else PLACEHOLDER_NODE}"]
+        # A message of the database being written is written from its records and tables.
+        tables = self.loaded._tables if self.loaded is not None and message._database is self.loaded else None
         if raw_id not in self.written:
             self.transmitters_of(raw_id)
             self.written.add(raw_id)
             if message.comment is not None:
                 self.comments.append(f"CM_ BO_ {raw_id} {_quoted(message.comment)};")
-            attributes = _with_long_name(message._written_attributes(), "message", message.name, name)
-            self.attributes("message", f"BO_ {raw_id} ", attributes)
-        if self.loaded is not None and message._database is self.loaded:
-            names = self.signals_as_read(message, lines)
-            # As Message.signal_groups reads them, without making the signals.
-            groups = {group.name: group.signals for group in self.loaded._tables.signal_groups.get(raw_id, ())}
-        else:
+            if tables is None:
+                attributes = _with_long_name(message._written_attributes(), "message", message.name, name)
+                self.attributes("message", f"BO_ {raw_id} ", attributes)
+            elif raw_id in tables.message_values:
+                self.attributes_as_read("message", tables.message_values[raw_id], f"BO_ {raw_id} ", name)
+        if tables is None:
             names = self.signals(message, lines)
             groups = {group: [names.get(member, member) for member in members]
                       for group, members in message.signal_groups.items()}  # fmt: skip
+        else:
+            names = self.signals_as_read(message, tables, lines)
+            # As Message.signal_groups reads them, without making the signals.
+            groups = {group.name: group.signals for group in tables.signal_groups.get(raw_id, ())}
         for key in (message.name, name):
             self.messages.setdefault(key, (raw_id, names))
         for group, members in groups.items():
@@ -581,12 +586,11 @@ class _Writer:
             self.about_signal(raw_id, short, signal.comment, signal.choices, attributes, signal.float_type)
         return names
 
-    def signals_as_read(self, message: Message, lines: list[str]) -> dict[str, str]:
+    def signals_as_read(self, message: Message, tables: Tables, lines: list[str]) -> dict[str, str]:
         """signals() of a message of the database being written, from the reader's records (the
         hot loop of to_dbc: no object is made, and what no signal has is not looked up)."""
         loaded = self.loaded
         assert loaded is not None and message._record is not None
-        tables = loaded._tables
         raw_id = message._raw_id
         records = message._record.signals
         marks = [(record.name, record.multiplexer_indicator) for record in records]
@@ -597,21 +601,27 @@ class _Writer:
             written_marks = self.multiplexing(raw_id, rows)
         else:
             written_marks = [""] * len(marks)
-        about = raw_id in self.signal_statements(tables)
-        line = self.signal_line
+        about = self.signal_statements(tables)
+        numbers = self.numbers
+        number = self.number
         for record, (short, _), mark in zip(records, marks, written_marks):
             receivers = record.receivers
             if PLACEHOLDER_NODE in receivers:
                 receivers = [receiver for receiver in receivers if receiver != PLACEHOLDER_NODE]
             unit = record.unit
-            if "\\" in unit or "\r" in unit:
-                unit = unescape(unit)
-            order = 0 if record.byte_order == 0 else 1
+            if "\\" in unit or "\r" in unit or '"' in unit:
+                unit = _quoted(unescape(unit))
+            else:
+                unit = f'"{unit}"'
+            scale, offset, minimum, maximum = record.factor, record.offset, record.minimum, record.maximum
             lines.append(
-                line(short, mark, record.start_bit, record.size, order, record.sign, record.factor, record.offset,
-                     record.minimum, record.maximum, unit, receivers)
-            )  # fmt: skip
-            if about:
+                f" SG_ {short}{f' {mark} :' if mark else ' :'} {record.start_bit}|{record.size}"
+                f"@{0 if record.byte_order == 0 else 1}{record.sign}"
+                f" ({numbers.get(scale) or number(scale)},{numbers.get(offset) or number(offset)})"
+                f" [{numbers.get(minimum) or number(minimum)}|{numbers.get(maximum) or number(maximum)}] {unit}"
+                f" {','.join(receivers) or PLACEHOLDER_NODE}"
+            )
+            if (raw_id, short) in about:
                 self.about_signal_as_read(tables, raw_id, short)
         names = {short: short for short, _ in marks}
         if tables.signal_long_names:
@@ -619,16 +629,17 @@ class _Writer:
             names = long_names | names
         return names
 
-    def signal_statements(self, tables: Tables) -> set[int]:
-        """The ids (as written) of the messages whose signals have comments, value names,
-        attributes or value types."""
-        if self.about_ids is None:
-            self.about_ids = {
-                raw_id
-                for found in (tables.signal_comments, tables.signal_choices, tables.signal_values, tables.value_types)
-                for raw_id, _ in found
+    def signal_statements(self, tables: Tables) -> set[SignalKey]:
+        """The signals (id as written, name) that have comments, value names, attributes or value
+        types."""
+        if self.about is None:
+            self.about = {
+                *tables.signal_comments,
+                *tables.signal_choices,
+                *tables.signal_values,
+                *tables.value_types,
             }
-        return self.about_ids
+        return self.about
 
     def about_signal_as_read(self, tables: Tables, raw_id: int, name: str) -> None:
         """about_signal() of a signal of the database being written, from its tables."""
@@ -637,34 +648,35 @@ class _Writer:
         table = tables.signal_choices.get(key)
         written = tables.signal_values.get(key)
         value_type = tables.value_types.get(key)
-        if comment is None and table is None and written is None and value_type is None or key in self.written:
+        if key in self.written:
             return
         self.written.add(key)
         if comment is not None:
             self.comments.append(f"CM_ SG_ {raw_id} {name} {_quoted(comment)};")
         if written:
-            self.attributes_as_read(written, f"SG_ {raw_id} {name} ", name)
+            self.attributes_as_read("signal", written, f"SG_ {raw_id} {name} ", name)
         if table is not None:
             self.descriptions.append(f"VAL_ {raw_id} {name} {_pairs(choices_of(table))};")
         float_type = FLOAT_TYPES.get(value_type)
         if float_type is not None:
             self.value_types.append(f"SIG_VALTYPE_ {raw_id} {name} : {1 if float_type == 'single' else 2};")
 
-    def attributes_as_read(self, written: dict[str, str], target: str, name: str) -> None:
-        """attributes() of a signal of the database being written, from the texts the file sets: a
-        text is typed and written again once per database (most signals share theirs)."""
-        order = self.order.get("signal", {})
+    def attributes_as_read(self, kind: str, written: dict[str, str], target: str, name: str) -> None:
+        """attributes() of a message or signal of the database being written, from the texts the
+        file sets: a text is typed and written again once per database (most objects share theirs)."""
+        order = self.order.get(kind, {})
         names: Iterable[str] = written if len(written) == 1 else sorted(written, key=_ordered(order))
-        long_name = LONG_NAMES["signal"]
+        long_name = LONG_NAMES[kind]
         for attribute in names:
             raw = written[attribute]
             if attribute == long_name and unescape(raw) in ("", name):
                 continue  # no long name: the statement writes the name
-            parts = self.texts.get((attribute, raw))
+            parts = self.texts.get((kind, attribute, raw))
             if parts is None:
-                definition = self.kinds.get("signal", {}).get(attribute)
+                definition = self.kinds.get(kind, {}).get(attribute)
                 value = unescape(raw) if definition is None else definition.value(raw)
-                parts = self.texts[(attribute, raw)] = (f"BA_ {_quoted(attribute)} ", f"{_attribute_text(value, definition)};")
+                text = (f"BA_ {_quoted(attribute)} ", f"{_attribute_text(value, definition)};")
+                parts = self.texts[(kind, attribute, raw)] = text
             self.values.append(parts[0] + target + parts[1])
 
     def signal_line(
