@@ -225,8 +225,14 @@ def bit_timing(index: StatementIndex) -> tuple[int, int, int] | None:
 
 
 def may_have_bit_timing(text: bytes) -> bool:
-    """False when the text surely gives no bit timing (a quick look, no index)."""
-    return _BIT_TIMING.search(text) is not None
+    """False when the text surely gives no bit timing (a quick look, no index: a search for the
+    keyword's bytes, which most files have once, as "BS_:" alone)."""
+    at = text.find(b"BS_")
+    while at >= 0:
+        if _BIT_TIMING.match(text, at):
+            return True
+        at = text.find(b"BS_", at + 3)
+    return False
 
 
 _VARIABLE: Final = re.compile(rb"EV_[ \t\r\n]+([A-Za-z_][A-Za-z0-9_]*)")
@@ -365,6 +371,25 @@ def _pairs(values: Mapping[int, str]) -> str:
     )
 
 
+def _described(table: tamsil.ValueTable) -> str:
+    """_pairs(choices_of(table)) in one pass over the descriptions where no value comes twice."""
+    parts = []
+    seen: set[int] = set()
+    for entry in table.descriptions:
+        value = entry.value
+        if value.is_integer():
+            number = int(value)
+            if number in seen:
+                return _pairs(choices_of(table))  # the last name of a value holds, in its first place
+            seen.add(number)
+            text = entry.description
+            if "\\" in text or "\r" in text or '"' in text:
+                parts.append(f"{number} {_quoted(unescape(text))} ")
+            else:
+                parts.append(f'{number} "{text}" ')
+    return "".join(parts)
+
+
 def _ranges(values: Sequence[int]) -> str:
     """Switch values as the ranges of SG_MUL_VAL_ ("3-3, 5-7"); none as a range that ends before
     it starts."""
@@ -444,6 +469,8 @@ class _Writer:
         self.selections: list[str] = []
         self.numbers: dict[float, str] = {}
         """The text of each number written: most signals share theirs."""
+        self.scalings: dict[tuple[float, float, float, float], str] = {}
+        """The text of each scale, offset and range written."""
         self.about: set[SignalKey] | None = None
         self.texts: dict[tuple[str, str, str], tuple[str, str]] = {}
         """A BA_ statement before and after its object, by the kind of object, the attribute's name
@@ -602,8 +629,7 @@ class _Writer:
         else:
             written_marks = [""] * len(marks)
         about = self.signal_statements(tables)
-        numbers = self.numbers
-        number = self.number
+        scaling = self.scalings
         for record, (short, _), mark in zip(records, marks, written_marks):
             receivers = record.receivers
             if PLACEHOLDER_NODE in receivers:
@@ -613,13 +639,11 @@ class _Writer:
                 unit = _quoted(unescape(unit))
             else:
                 unit = f'"{unit}"'
-            scale, offset, minimum, maximum = record.factor, record.offset, record.minimum, record.maximum
+            numbers = (record.factor, record.offset, record.minimum, record.maximum)
             lines.append(
                 f" SG_ {short}{f' {mark} :' if mark else ' :'} {record.start_bit}|{record.size}"
                 f"@{0 if record.byte_order == 0 else 1}{record.sign}"
-                f" ({numbers.get(scale) or number(scale)},{numbers.get(offset) or number(offset)})"
-                f" [{numbers.get(minimum) or number(minimum)}|{numbers.get(maximum) or number(maximum)}] {unit}"
-                f" {','.join(receivers) or PLACEHOLDER_NODE}"
+                f" {scaling.get(numbers) or self.scaling(*numbers)} {unit} {','.join(receivers) or PLACEHOLDER_NODE}"
             )
             if (raw_id, short) in about:
                 self.about_signal_as_read(tables, raw_id, short)
@@ -656,7 +680,7 @@ class _Writer:
         if written:
             self.attributes_as_read("signal", written, f"SG_ {raw_id} {name} ", name)
         if table is not None:
-            self.descriptions.append(f"VAL_ {raw_id} {name} {_pairs(choices_of(table))};")
+            self.descriptions.append(f"VAL_ {raw_id} {name} {_described(table)};")
         float_type = FLOAT_TYPES.get(value_type)
         if float_type is not None:
             self.value_types.append(f"SIG_VALTYPE_ {raw_id} {name} : {1 if float_type == 'single' else 2};")
@@ -694,21 +718,27 @@ class _Writer:
         unit: str,
         receivers: list[str],
     ) -> str:
-        """An SG_ line. The text of each number is kept for the next signal with the same one."""
-        numbers = self.numbers
-        scale_text = numbers.get(scale) or self.number(scale)
-        offset_text = numbers.get(offset) or self.number(offset)
-        low = numbers.get(minimum) or self.number(minimum)
-        high = numbers.get(maximum) or self.number(maximum)
-        after = f" {mark} :" if mark else " :"
-        unit_text = f'"{unit}"' if '"' not in unit and "\\" not in unit else _quoted(unit)
+        """An SG_ line (signals_as_read writes those of the records alike, in place)."""
+        numbers = (scale, offset, minimum, maximum)
         return (
-            f" SG_ {name}{after} {start}|{length}@{order}{sign} ({scale_text},{offset_text}) [{low}|{high}] {unit_text}"
+            f" SG_ {name}{f' {mark} :' if mark else ' :'} {start}|{length}@{order}{sign}"
+            f" {self.scalings.get(numbers) or self.scaling(*numbers)} {_quoted(unit)}"
             f" {','.join(receivers) or PLACEHOLDER_NODE}"
         )
 
+    def scaling(self, scale: float, offset: float, minimum: float, maximum: float) -> str:
+        """"(scale,offset) [minimum|maximum]" of an SG_ line, kept for the next signal with the
+        same numbers (most signals share them with others)."""
+        numbers = self.numbers
+        text = (
+            f"({numbers.get(scale) or self.number(scale)},{numbers.get(offset) or self.number(offset)})"
+            f" [{numbers.get(minimum) or self.number(minimum)}|{numbers.get(maximum) or self.number(maximum)}]"
+        )
+        self.scalings[(scale, offset, minimum, maximum)] = text
+        return text
+
     def number(self, value: float) -> str:
-        """_number(value), kept for the next signal with the same number."""
+        """_number(value), kept for the next number alike."""
         text = self.numbers[value] = _number(value)
         return text
 
