@@ -2,6 +2,7 @@
 
     busdb check [--errors-only] [--encoding ENC] FILE...
     busdb dump [--encoding ENC] FILE
+    busdb plot --db DB LOG PATTERN... [-o FILE]   (see busdb._plot_command)
 
 `check` prints the reader's diagnostics as `file:line:column: error: message`,
 then the problems of the checks as `file: warning: [kind] message`. It exits
@@ -100,6 +101,10 @@ def _parser() -> argparse.ArgumentParser:
     dump.add_argument("file", metavar="FILE", help="a .dbc or .ncf file (others by their content)")
     _encoding_option(dump)
     dump.set_defaults(run=_dump)
+
+    from ._plot_command import add_command  # it imports this module
+
+    add_command(commands)
     return parser
 
 

@@ -11,10 +11,12 @@ names is drawn as steps on an axis of its own that shows the names; a legend nam
 Where a message is on several channels, each channel gets a line of its own. With `subplots`
 each axis gets a plot of its own, all sharing the time axis.
 
-Large logs: a line of more points than twice the figure's pixel columns is reduced before
-drawing to each column's minimum and maximum (at their own times), so the drawn envelope is the
-one of all the points while matplotlib draws a few thousand. Values a frame does not carry (null)
-and non-finite floats are left out.
+Large logs: each time a line of many points is drawn, it hands matplotlib only four points per
+pixel column of its axes: the column's first and last, its lowest and its highest (at their own
+times). So every column shows the extremes of all its points (a one-sample spike among millions
+included), matplotlib draws a few thousand points whatever the log's size, and a zoomed window
+draws the detail of what it shows. Values a frame does not carry (null) and non-finite floats
+are left out.
 
 matplotlib, numpy and pyarrow are imported at first use.
 """
@@ -22,9 +24,10 @@ matplotlib, numpy and pyarrow are imported at first use.
 from __future__ import annotations
 
 import difflib
+import functools
 import fnmatch
 import math
-from collections.abc import Iterable, Sequence
+from collections.abc import Callable, Iterable, Sequence
 from dataclasses import dataclass, field
 from typing import TYPE_CHECKING, Any, Final
 
@@ -35,20 +38,18 @@ if TYPE_CHECKING:
     import numpy.typing as npt
     from matplotlib.axes import Axes
     from matplotlib.figure import Figure
+    from matplotlib.lines import Line2D
 
     from .dbc import Database, Message, Signal
     from .tables import DecodedLog
 
     FloatArray = npt.NDArray[np.float64]
 
-__all__ = ["NoMatchError", "plot_log", "reduce_min_max", "select_signals"]
+__all__ = ["NoMatchError", "new_figure", "plot_log", "reduce_columns", "select_signals"]
 
 EXTRA: Final = "plot"
-# Points per pixel column kept by the reduction: a minimum and a maximum.
-_KEPT_PER_COLUMN: Final = 2
-# Pixel columns reduced to per pixel of the figure: two, so a picture saved at twice the
-# figure's resolution still shows every envelope.
-_COLUMNS_PER_PIXEL: Final = 2
+# Points per pixel column kept by the reduction: the first, the lowest, the highest, the last.
+_KEPT_PER_COLUMN: Final = 4
 _CLOSEST: Final = 3
 _WIDTH: Final = 10.0  # inches, at matplotlib's 100 dots per inch
 _HEIGHT: Final = 4.5
@@ -102,52 +103,119 @@ def _matches(pattern: str, message: Message, signal: Signal) -> bool:
 
 
 def _closest(db: Database, pattern: str) -> list[str]:
-    """The names most like the pattern, compared without case and wildcards."""
+    """The names most like the pattern, compared without case and wildcards; of equally close
+    ones, the first in the database."""
     qualified = "." in pattern
     names = list(dict.fromkeys(f"{m.name}.{s.name}" if qualified else s.name for m, s in _signals(db)))
-    by_folded: dict[str, str] = {}
-    for name in names:
-        by_folded.setdefault(name.casefold(), name)
     plain = pattern.translate(str.maketrans("", "", "*?[]")).casefold()
-    found = difflib.get_close_matches(plain, list(by_folded), n=_CLOSEST, cutoff=0.0)
-    return [by_folded[name] for name in found]
+    matcher = difflib.SequenceMatcher(b=plain)
+    likeness = []
+    for name in names:
+        matcher.set_seq1(name.casefold())
+        likeness.append(matcher.ratio())
+    order = sorted(range(len(names)), key=lambda index: -likeness[index])
+    return [names[index] for index in order[:_CLOSEST]]
 
 
 # ---------------------------------------------------------------------------
 # Reduction to pixel columns
 
 
-def reduce_min_max(
-    times: FloatArray, values: FloatArray, low: float, high: float, columns: int
-) -> tuple[FloatArray, FloatArray]:
-    """The points of a line, times sorted, reduced to at most two per column of `columns` equal
-    columns of [low, high]: the column's smallest and largest value at their own times, in time
-    order. A line of no more than two points per column is returned as it is."""
+def reduce_columns(times: FloatArray, values: FloatArray, origin: float, step: float) -> tuple[FloatArray, FloatArray]:
+    """The points of a line (times sorted) reduced to at most four per column, the columns being
+    [origin + k * step, origin + (k + 1) * step): the column's first point, its smallest and its
+    largest value (the first where several are equal), and its last point, in time order. The
+    smallest and largest give each column the envelope of all its points, the first and last
+    join the columns as all the points do. A line of no more than four points per column it
+    reaches is returned as it is."""
     import numpy as np
 
     count = len(times)
-    if count <= _KEPT_PER_COLUMN * columns or high <= low:
+    if not count or count <= _KEPT_PER_COLUMN * _columns_reached(times[0], times[-1], origin, step):
         return times, values
-    column = ((times - low) * (columns / (high - low))).astype(np.int64)
-    np.clip(column, 0, columns - 1, out=column)
+    column = np.floor((times - origin) / step)
     starts = np.flatnonzero(np.concatenate(([True], column[1:] != column[:-1])))
+    if count <= _KEPT_PER_COLUMN * len(starts):
+        return times, values
     sizes = np.diff(np.append(starts, count))
-    first_min = _first_where(values == np.repeat(np.minimum.reduceat(values, starts), sizes), starts)
-    first_max = _first_where(values == np.repeat(np.maximum.reduceat(values, starts), sizes), starts)
-    # Both per column, the earlier first; one where they are the same point.
-    kept = np.stack((np.minimum(first_min, first_max), np.maximum(first_min, first_max)), axis=1).ravel()
+    lowest = _first_where(values == np.repeat(np.minimum.reduceat(values, starts), sizes), starts)
+    highest = _first_where(values == np.repeat(np.maximum.reduceat(values, starts), sizes), starts)
+    kept = np.sort(np.stack((starts, lowest, highest, starts + sizes - 1), axis=1), axis=1).ravel()
     kept = kept[np.concatenate(([True], kept[1:] != kept[:-1]))]
     return times[kept], values[kept]
 
 
-def _first_where(hits: npt.NDArray[np.bool_], starts: npt.NDArray[np.intp]) -> npt.NDArray[np.int64]:
-    """Per segment (starting at `starts`), the first index where `hits` holds; each segment
-    has one."""
+def _columns_reached(first: float, last: float, origin: float, step: float) -> int:
+    return math.floor((last - origin) / step) - math.floor((first - origin) / step) + 1
+
+
+def _first_where(hits: npt.NDArray[np.bool_], starts: npt.NDArray[np.intp]) -> npt.NDArray[np.intp]:
+    """Per segment (each from its start to the next), the first index where `hits` holds; each
+    segment has one."""
     import numpy as np
 
     index = np.where(hits, np.arange(len(hits)), len(hits))
-    found: npt.NDArray[np.int64] = np.minimum.reduceat(index, starts)
+    found: npt.NDArray[np.intp] = np.minimum.reduceat(index, starts)
     return found
+
+
+@functools.cache
+def _reduced_line_class() -> type[Line2D]:
+    """`ReducedLine`, made at first use, since it is a matplotlib class."""
+    require("matplotlib.lines", EXTRA)
+    from matplotlib.lines import Line2D
+
+    class ReducedLine(Line2D):
+        """A line that holds all its points and draws, each time it is drawn, those
+        `reduce_columns` keeps for the pixel columns of its axes (of a zoomed window too)."""
+
+        def __init__(self, points: tuple[FloatArray, FloatArray], shown: tuple[FloatArray, FloatArray],
+                     **style: Any) -> None:  # fmt: skip
+            super().__init__(*shown, **style)
+            self.all_points = points
+
+        def draw(self, renderer: Any) -> None:
+            ax = self.axes
+            if ax is not None and ax.get_xscale() == "linear" and ax.bbox.width > 0:
+                low, high = sorted(ax.viewLim.intervalx)
+                self._reduce(low, high, ax.bbox.x0, ax.bbox.width)
+            super().draw(renderer)
+
+        def _reduce(self, low: float, high: float, left: float, width: float) -> None:
+            import numpy as np
+
+            times, values = self.all_points
+            if not len(times) or high <= low:
+                return
+            step = (high - low) / width
+            # One point beyond each side of the view, for the lines that leave it.
+            first = max(int(np.searchsorted(times, low, "left")) - 1, 0)
+            last = int(np.searchsorted(times, high, "right")) + 1
+            # Columns of display pixels: their edges lie at whole display coordinates.
+            shown = reduce_columns(times[first:last], values[first:last], low - left * step, step)
+            # Drawing must not mark the figure for drawing again.
+            callback, self.stale_callback = self.stale_callback, None
+            try:
+                self.set_data(*shown)
+            finally:
+                self.stale_callback = callback
+
+    return ReducedLine
+
+
+def _line_artist(line: _Line, span: _Span) -> Line2D:
+    """The line's artist, holding all its points and showing at first those kept for the span's
+    columns (so its data limits are those of all points)."""
+    points = (line.times, line.values)
+    step = (span.high - span.low) / span.columns
+    return _reduced_line_class()(
+        points,
+        reduce_columns(*points, span.low, step),
+        color=line.color,
+        linewidth=1.0,
+        label=line.label,
+        drawstyle="steps-post" if line.choices is not None else "default",
+    )
 
 
 # ---------------------------------------------------------------------------
@@ -163,6 +231,7 @@ class _Line:
     choices: dict[float, str] | None  # value -> name, for a signal drawn as steps
     times: FloatArray
     values: FloatArray
+    color: str = ""
 
 
 @dataclass
@@ -294,6 +363,13 @@ def _axes_of(lines: list[_Line]) -> list[_Axis]:
 # Drawing
 
 
+def new_figure(size: tuple[float, float]) -> Figure:
+    """A figure of its own, not known to pyplot (so nothing keeps it alive but its user)."""
+    figure_module = require("matplotlib.figure", EXTRA)
+    figure: Figure = figure_module.Figure(figsize=size, layout="constrained")
+    return figure
+
+
 def plot_log(
     log: DecodedLog,
     patterns: str | Iterable[str],
@@ -302,12 +378,15 @@ def plot_log(
     start: float | None = None,
     stop: float | None = None,
     subplots: bool = False,
+    make_figure: Callable[[tuple[float, float]], Figure] = new_figure,
 ) -> Figure:
     """Draws the signals the patterns match (see the module's notes) and returns the figure:
-    a new one, or `ax`'s when given (further y axes are added beside it). `start` and `stop`
-    are seconds from the log's start and bound the time axis. Raises NoMatchError for a pattern
-    that matches no signal of the log's database; a signal whose message has no frames in the
-    log is named in the legend as "(no frames)"."""
+    `ax`'s when given (further y axes are added beside it), else a new one of
+    `make_figure(size in inches)` (a figure pyplot does not know; `busdb plot` makes one of
+    pyplot's to show it in a window). `start` and `stop` are seconds from the log's start and
+    bound the time axis. Raises NoMatchError for a pattern that matches no signal of the log's
+    database; a signal whose message has no frames in the log is named in the legend as
+    "(no frames)"."""
     if ax is not None and subplots:
         raise ValueError("subplots draws a figure of its own: give either ax or subplots")
     selected = select_signals(log.database, patterns)
@@ -317,18 +396,20 @@ def plot_log(
     if not high > low:
         high = low + 1.0
     lines = _lines(log, selected, first, (low, high))
+    for index, line in enumerate(lines):
+        line.color = f"C{index % 10}"
     groups = _axes_of(lines)
-    figure = _figure(len(groups) if subplots else 1) if ax is None else _root_figure(ax)
-    columns = math.ceil(figure.get_figwidth() * figure.dpi * _COLUMNS_PER_PIXEL)
-    for line in lines:
-        line.times, line.values = reduce_min_max(line.times, line.values, low, high, columns)
-    plots = _subplots(figure, len(groups)) if subplots else [ax if ax is not None else figure.add_subplot()]
+    # The figure of a subfigure's axes is the subfigure; its `figure` is the whole one.
+    figure = make_figure(_size(len(groups) if subplots else 1)) if ax is None else ax.figure.figure
+    span = _Span(low, high, math.ceil(figure.get_figwidth() * figure.dpi))
     if subplots:
+        plots = _subplots(figure, len(groups))
         for plot, group in zip(plots, groups):
-            _draw_axis(plot, group, lines)
+            _draw_axis(plot, group, span)
             _legend(plot, [plot])
     else:
-        _draw_beside(plots[0], groups, lines)
+        plots = [ax if ax is not None else figure.add_subplot()]
+        _draw_beside(plots[0], groups, span)
     for plot in plots:
         plot.set_xlim(low, high)
         plot.grid(True, alpha=0.3)
@@ -336,18 +417,17 @@ def plot_log(
     return figure
 
 
-def _figure(rows: int) -> Figure:
-    figure_module = require("matplotlib.figure", EXTRA)
-    height = _HEIGHT if rows == 1 else 1.0 + _SUBPLOT_HEIGHT * rows
-    figure: Figure = figure_module.Figure(figsize=(_WIDTH, height), layout="constrained")
-    return figure
+@dataclass(frozen=True)
+class _Span:
+    """The time axis: from `low` to `high` seconds over about `columns` pixels."""
+
+    low: float
+    high: float
+    columns: int
 
 
-def _root_figure(ax: Axes) -> Figure:
-    figure = ax.get_figure(root=True)
-    if figure is None:
-        raise ValueError("ax belongs to no figure")
-    return figure
+def _size(rows: int) -> tuple[float, float]:
+    return (_WIDTH, _HEIGHT if rows == 1 else 1.0 + _SUBPLOT_HEIGHT * rows)
 
 
 def _subplots(figure: Figure, count: int) -> list[Axes]:
@@ -358,7 +438,7 @@ def _subplots(figure: Figure, count: int) -> list[Axes]:
     return plots
 
 
-def _draw_beside(ax: Axes, groups: list[_Axis], lines: list[_Line]) -> None:
+def _draw_beside(ax: Axes, groups: list[_Axis], span: _Span) -> None:
     """Every axis in one plot: the first on the left, the others on the right, each further one
     standing out a little more."""
     plots = [ax]
@@ -368,19 +448,17 @@ def _draw_beside(ax: Axes, groups: list[_Axis], lines: list[_Line]) -> None:
             plot.spines["right"].set_position(("axes", 1.0 + _SPINE_STEP * (index - 1)))
         if index > 0:
             plots.append(plot)
-        _draw_axis(plot, group, lines)
+        _draw_axis(plot, group, span)
     _legend(plots[-1], plots)
 
 
-def _draw_axis(plot: Axes, group: _Axis, lines: list[_Line]) -> None:
+def _draw_axis(plot: Axes, group: _Axis, span: _Span) -> None:
     for line in group.lines:
-        color = f"C{lines.index(line) % 10}"
-        plot.plot(line.times, line.values, color=color, linewidth=1.0, label=line.label,
-                  drawstyle="steps-post" if line.choices is not None else "default")  # fmt: skip
+        plot.add_line(_line_artist(line, span))
+    plot.autoscale_view()
     plot.set_ylabel(group.label)
     if len(group.lines) == 1:
-        color = f"C{lines.index(group.lines[0]) % 10}"
-        plot.yaxis.label.set_color(color)
+        plot.yaxis.label.set_color(group.lines[0].color)
     first = group.lines[0]
     if first.choices is not None:
         _name_values(plot, first)

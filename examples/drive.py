@@ -166,7 +166,7 @@ def write_blf(frames: busdb.Frames, path: Path, start: float = 1_700_000_000.0) 
     """The frames into a BLF file with python-can (times from `start`, a Unix time)."""
     import can
 
-    with can.BLFWriter(str(path)) as writer:
+    with can.BLFWriter(str(path), compression_level=9) as writer:
         for frame in frames:
             writer.on_message_received(
                 can.Message(
