@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import importlib
+import sys
 from types import ModuleType
 
 DISTRIBUTION = "tamsil-ferrow"
@@ -10,6 +11,9 @@ DISTRIBUTION = "tamsil-ferrow"
 
 def require(module: str, extra: str) -> ModuleType:
     """The module, or an ImportError of one line saying which extra brings it."""
+    loaded = sys.modules.get(module)
+    if loaded is not None:  # the common case, asked for per column: no import machinery
+        return loaded
     try:
         return importlib.import_module(module)
     except ImportError as error:

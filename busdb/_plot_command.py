@@ -15,9 +15,11 @@ import sys
 from pathlib import Path
 from typing import TYPE_CHECKING, Any, Final
 
-from .cli import FOUND, OK, PROGRAM, _encoding_option, _error, _Failure, _load, _shown
+from ._log_commands import _database, _report
+from .cli import FOUND, OK, _encoding_option, _error, _Failure, _shown
 from .dbc import Database
 from .plot import NoMatchError, new_figure, plot_log, select_signals
+from .tables import DecodedLog, decode_log
 
 if TYPE_CHECKING:
     from matplotlib.figure import Figure
@@ -57,13 +59,13 @@ def _plot(arguments: argparse.Namespace) -> int:
         raise _Failure("--stop must be later than --start")
     db = _database(arguments.db, arguments.encoding)
     try:
-        select_signals(db, arguments.patterns)
+        selected = select_signals(db, arguments.patterns)
     except NoMatchError as error:
         _error(str(error))
         return FOUND
     if output is None:
         _check_display()
-    log = _decode(db, arguments.log)
+    log = _decode(db, arguments.log, {message.name for message, _ in selected})
     figure = plot_log(
         log,
         arguments.patterns,
@@ -90,21 +92,16 @@ def _output(name: str | None) -> Path | None:
     return path
 
 
-def _database(path: str, encoding: str | None) -> Database:
-    loaded = _load(path, encoding)
-    if not isinstance(loaded, Database):
-        raise _Failure(f"{_shown(path)} is not a DBC file")
-    return loaded
-
-
-def _decode(db: Database, path: str) -> Any:
+def _decode(db: Database, path: str, messages: set[str]) -> DecodedLog:
+    """The log's frames of these messages; its problems printed as `busdb convert` prints them
+    (the picture shows the frames around them)."""
     try:
-        log = db.decode_log(path)
+        log = decode_log(db, path, messages=messages)
     except OSError as error:
         raise _Failure(f"cannot read {_shown(path)}: {error.strerror or error}") from None
-    if log.diagnostics:
-        print(f"{PROGRAM}: warning: {_shown(path)}: {len(log.diagnostics)} problems in the log; the frames"
-              " around them are drawn", file=sys.stderr)  # fmt: skip
+    except ValueError as error:  # not a log format the readers know
+        raise _Failure(f"cannot read {_shown(path)}: {error}") from None
+    _report(log.diagnostics, OK)
     return log
 
 

@@ -2,7 +2,9 @@
 
     busdb check [--errors-only] [--encoding ENC] FILE...
     busdb dump [--encoding ENC] FILE
-    busdb plot --db DB LOG PATTERN... [-o FILE]   (see busdb._plot_command)
+    busdb decode --db DB [LOG...]          (see busdb._log_commands)
+    busdb convert --db DB LOG... -o DIR
+    busdb plot --db DB LOG PATTERN...      (see busdb._plot_command)
 
 `check` prints the reader's diagnostics as `file:line:column: error: message`,
 then the problems of the checks as `file: warning: [kind] message`. It exits
@@ -102,8 +104,10 @@ def _parser() -> argparse.ArgumentParser:
     _encoding_option(dump)
     dump.set_defaults(run=_dump)
 
-    from ._plot_command import add_command  # it imports this module
+    from ._log_commands import add_commands  # they import this module
+    from ._plot_command import add_command
 
+    add_commands(commands)
     add_command(commands)
     return parser
 

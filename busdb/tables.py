@@ -22,7 +22,7 @@ from __future__ import annotations
 
 import os
 import tempfile
-from collections.abc import Iterable, Iterator, Mapping
+from collections.abc import Collection, Iterable, Iterator, Mapping
 from dataclasses import dataclass
 from pathlib import Path
 from typing import TYPE_CHECKING, Any, Final, Literal, cast
@@ -95,13 +95,18 @@ def _kind(signal: Signal, scale: int | float, offset: int | float) -> Kind:
     return "float64"
 
 
-def _needed_bytes(signal: Signal) -> int:
-    """The bytes a frame needs to carry the whole signal (cantools' rule for truncated frames)."""
+def first_bit(signal: Signal) -> int:
+    """The signal's first bit in the frame's order (bytes in turn, each from its bit 7), as
+    cantools counts it to sort signals and to cut those of a truncated frame."""
     if signal.byte_order == "little_endian":
-        first = signal.start
-    else:  # the start is the most significant bit; count on in the frame's bit order
-        first = 8 * (signal.start // 8) + 7 - signal.start % 8
-    return max(0, -(-(first + signal.length) // 8))
+        return signal.start
+    # The start is the most significant bit; count on in the frame's bit order.
+    return 8 * (signal.start // 8) + 7 - signal.start % 8
+
+
+def _needed_bytes(signal: Signal) -> int:
+    """The bytes a frame needs to carry the whole signal."""
+    return max(0, -(-(first_bit(signal) + signal.length) // 8))
 
 
 def _columns(message: Message, decode_choices: bool, scaling: bool) -> list[_Column]:
@@ -167,8 +172,11 @@ def _values(column: _Column, raw: npt.NDArray[Any]) -> npt.NDArray[Any]:
     import numpy as np
 
     if column.kind == "float64":
-        # A signalling NaN of a float32 signal becomes a quiet one, as in Python's float().
-        with np.errstate(invalid="ignore"):
+        if raw.dtype == np.float32:
+            # A signalling NaN of a float32 signal becomes a quiet one, as in Python's float().
+            with np.errstate(invalid="ignore"):
+                values = raw.astype(np.float64)
+        else:
             values = raw.astype(np.float64, copy=False)
         if column.scale == 1 and column.offset == 0:
             return values
@@ -249,12 +257,15 @@ class _Plan:
     schema: Any
 
 
-class _LogDecoder:
+class LogDecoder:
     """Decodes chunks of frames into record batches, one per message that has frames, and keeps
     what the whole log says (unknown frames, diagnostics, channel names)."""
 
-    def __init__(self, db: Database, decode_choices: bool, scaling: bool) -> None:
+    def __init__(
+        self, db: Database, decode_choices: bool, scaling: bool, wanted: Collection[str] | None = None
+    ) -> None:
         self.db = db
+        self._wanted = wanted
         self.unknown_frames = 0
         self.frames = 0
         self.diagnostics: list[Diagnostic] = []
@@ -301,6 +312,7 @@ class _LogDecoder:
         return {
             name: (rows, self._batch(self._plans[name], frames, rows, columns))
             for name, (rows, columns) in decoded.items()
+            if self._wanted is None or name in self._wanted
         }
 
     def _batch(
@@ -341,7 +353,7 @@ class _LogDecoder:
         return pa.array(_values(column, data), mask=mask)
 
 
-def _chunks(source: LogSource) -> Iterator[Frames]:
+def log_chunks(source: LogSource) -> Iterator[Frames]:
     if isinstance(source, Frames):
         yield source
     elif isinstance(source, (str, bytes, os.PathLike)):
@@ -355,11 +367,19 @@ def _chunks(source: LogSource) -> Iterator[Frames]:
             yield chunk
 
 
-def decode_log(db: Database, source: LogSource, *, decode_choices: bool = False, scaling: bool = True) -> DecodedLog:
-    """The log's frames of each message as a pyarrow Table (see the module's notes)."""
-    decoder = _LogDecoder(db, decode_choices, scaling)
+def decode_log(
+    db: Database,
+    source: LogSource,
+    *,
+    decode_choices: bool = False,
+    scaling: bool = True,
+    messages: Collection[str] | None = None,
+) -> DecodedLog:
+    """The log's frames of each message as a pyarrow Table (see the module's notes); only
+    those of the named `messages` when given (every message still takes its own frames)."""
+    decoder = LogDecoder(db, decode_choices, scaling, messages)
     batches: dict[str, list[Any]] = {}
-    for chunk in _chunks(source):
+    for chunk in log_chunks(source):
         for name, (_, batch) in decoder.decode(chunk).items():
             batches.setdefault(name, []).append(batch)
     pa = _pyarrow()
@@ -386,7 +406,7 @@ class DecodedLog(Mapping[str, Any]):
     `write_parquet(directory)` a Parquet file per message.
     """
 
-    def __init__(self, tables: dict[str, Any], decoder: _LogDecoder) -> None:
+    def __init__(self, tables: dict[str, Any], decoder: LogDecoder) -> None:
         self._tables = tables
         self.database = decoder.db
         self.unknown_frames = decoder.unknown_frames
