@@ -12,6 +12,7 @@ from __future__ import annotations
 import argparse
 import os
 import sys
+from collections.abc import Iterator
 from pathlib import Path
 from typing import TYPE_CHECKING, Any, Final
 
@@ -19,7 +20,8 @@ from ._log_commands import _database, _report
 from .cli import FOUND, OK, _encoding_option, _error, _Failure, _shown
 from .dbc import Database
 from .plot import NoMatchError, new_figure, plot_log, select_signals
-from .tables import DecodedLog, decode_log
+from .logs import Frames
+from .tables import DecodedLog, decode_log, log_chunks
 
 if TYPE_CHECKING:
     from matplotlib.figure import Figure
@@ -65,13 +67,14 @@ def _plot(arguments: argparse.Namespace) -> int:
         return FOUND
     if output is None:
         _check_display()
-    log = _decode(db, arguments.log, {message.name for message, _ in selected})
+    log, span = _decode(db, arguments.log, {message.name for message, _ in selected})
     figure = plot_log(
         log,
         arguments.patterns,
         start=arguments.start,
         stop=arguments.stop,
         subplots=arguments.subplots,
+        log_span=span,
         make_figure=new_figure if output else _pyplot_figure,
     )
     figure.suptitle(Path(arguments.log).name, fontsize="medium")
@@ -92,17 +95,27 @@ def _output(name: str | None) -> Path | None:
     return path
 
 
-def _decode(db: Database, path: str, messages: set[str]) -> DecodedLog:
-    """The log's frames of these messages; its problems printed as `busdb convert` prints them
-    (the picture shows the frames around them)."""
+def _decode(db: Database, path: str, messages: set[str]) -> tuple[DecodedLog, tuple[float, float] | None]:
+    """The log's frames of these messages, and the times of its first and last frame of any
+    message; its problems printed as `busdb convert` prints them (the picture shows the frames
+    around them)."""
+    times: list[float] = []
     try:
-        log = decode_log(db, path, messages=messages)
+        log = decode_log(db, _timed(log_chunks(path), times), messages=messages)
     except OSError as error:
         raise _Failure(f"cannot read {_shown(path)}: {error.strerror or error}") from None
     except ValueError as error:  # not a log format the readers know
         raise _Failure(f"cannot read {_shown(path)}: {error}") from None
     _report(log.diagnostics, OK)
-    return log
+    return log, (min(times), max(times)) if times else None
+
+
+def _timed(chunks: Iterator[Frames], times: list[float]) -> Iterator[Frames]:
+    """The chunks, noting the first and last time of each."""
+    for chunk in chunks:
+        if len(chunk):
+            times += [float(chunk.timestamp.min()), float(chunk.timestamp.max())]
+        yield chunk
 
 
 def _check_display() -> None:

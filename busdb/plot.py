@@ -378,19 +378,21 @@ def plot_log(
     start: float | None = None,
     stop: float | None = None,
     subplots: bool = False,
+    log_span: tuple[float, float] | None = None,
     make_figure: Callable[[tuple[float, float]], Figure] = new_figure,
 ) -> Figure:
     """Draws the signals the patterns match (see the module's notes) and returns the figure:
     `ax`'s when given (further y axes are added beside it), else a new one of
     `make_figure(size in inches)` (a figure pyplot does not know; `busdb plot` makes one of
     pyplot's to show it in a window). `start` and `stop` are seconds from the log's start and
-    bound the time axis. Raises NoMatchError for a pattern that matches no signal of the log's
-    database; a signal whose message has no frames in the log is named in the legend as
-    "(no frames)"."""
+    bound the time axis; `log_span` is the time of the log's first and last frame, for a log
+    decoded for some of its messages only (by default those of its decoded frames). Raises
+    NoMatchError for a pattern that matches no signal of the log's database; a signal whose
+    message has no frames in the log is named in the legend as "(no frames)"."""
     if ax is not None and subplots:
         raise ValueError("subplots draws a figure of its own: give either ax or subplots")
     selected = select_signals(log.database, patterns)
-    first, last = _log_span(log)
+    first, last = _log_span(log) if log_span is None else log_span
     low = 0.0 if start is None else float(start)
     high = last - first if stop is None else float(stop)
     if not high > low:
