@@ -131,31 +131,32 @@ def reduce_columns(times: FloatArray, values: FloatArray, origin: float, step: f
     import numpy as np
 
     count = len(times)
-    if not count or count <= _KEPT_PER_COLUMN * _columns_reached(times[0], times[-1], origin, step):
+    if not count:
         return times, values
-    column = np.floor((times - origin) / step)
-    starts = np.flatnonzero(np.concatenate(([True], column[1:] != column[:-1])))
-    if count <= _KEPT_PER_COLUMN * len(starts):
+    first, last = math.floor((times[0] - origin) / step), math.floor((times[-1] - origin) / step)
+    if count <= _KEPT_PER_COLUMN * (last - first + 1):
         return times, values
+    # The times are sorted: each column starts where the first time reaches its left edge.
+    edges = origin + np.arange(first + 1, last + 1) * step
+    starts = np.concatenate(([0], np.searchsorted(times, edges, "left")))
+    starts = starts[np.concatenate((np.diff(starts) > 0, [starts[-1] < count]))]  # the columns with points
     sizes = np.diff(np.append(starts, count))
-    lowest = _first_where(values == np.repeat(np.minimum.reduceat(values, starts), sizes), starts)
-    highest = _first_where(values == np.repeat(np.maximum.reduceat(values, starts), sizes), starts)
+    lowest = _first_at(values, np.minimum.reduceat(values, starts), starts, sizes)
+    highest = _first_at(values, np.maximum.reduceat(values, starts), starts, sizes)
     kept = np.sort(np.stack((starts, lowest, highest, starts + sizes - 1), axis=1), axis=1).ravel()
     kept = kept[np.concatenate(([True], kept[1:] != kept[:-1]))]
     return times[kept], values[kept]
 
 
-def _columns_reached(first: float, last: float, origin: float, step: float) -> int:
-    return math.floor((last - origin) / step) - math.floor((first - origin) / step) + 1
-
-
-def _first_where(hits: npt.NDArray[np.bool_], starts: npt.NDArray[np.intp]) -> npt.NDArray[np.intp]:
-    """Per segment (each from its start to the next), the first index where `hits` holds; each
-    segment has one."""
+def _first_at(
+    values: FloatArray, targets: FloatArray, starts: npt.NDArray[np.intp], sizes: npt.NDArray[np.intp]
+) -> npt.NDArray[np.intp]:
+    """Per segment of the values (from each start, of its size), the index of the first value
+    equal to the segment's target; each segment holds its target."""
     import numpy as np
 
-    index = np.where(hits, np.arange(len(hits)), len(hits))
-    found: npt.NDArray[np.intp] = np.minimum.reduceat(index, starts)
+    hits = np.flatnonzero(values == np.repeat(targets, sizes))
+    found: npt.NDArray[np.intp] = hits[np.searchsorted(hits, starts)]
     return found
 
 
@@ -173,6 +174,7 @@ def _reduced_line_class() -> type[Line2D]:
                      **style: Any) -> None:  # fmt: skip
             super().__init__(*shown, **style)
             self.all_points = points
+            self.reduced_for: tuple[float, float, float, float] | None = None  # the view drawn last
 
         def draw(self, renderer: Any) -> None:
             ax = self.axes
@@ -185,7 +187,8 @@ def _reduced_line_class() -> type[Line2D]:
             import numpy as np
 
             times, values = self.all_points
-            if not len(times) or high <= low:
+            view = (low, high, left, width)
+            if not len(times) or high <= low or view == self.reduced_for:
                 return
             step = (high - low) / width
             # One point beyond each side of the view, for the lines that leave it.
@@ -199,6 +202,7 @@ def _reduced_line_class() -> type[Line2D]:
                 self.set_data(*shown)
             finally:
                 self.stale_callback = callback
+            self.reduced_for = view
 
     return ReducedLine
 
