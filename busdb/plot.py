@@ -9,7 +9,8 @@ The picture: time in seconds from the log's start (its earliest frame) across; t
 one unit share a y axis (the first on the left, the others on the right), a signal with value
 names is drawn as steps on an axis of its own that shows the names; a legend names every line.
 Where a message is on several channels, each channel gets a line of its own. With `subplots`
-each axis gets a plot of its own, all sharing the time axis.
+each axis gets a plot of its own, all sharing the time axis. Value names stand at their scaled
+values, as `decode_log` gives them by default (with or without `decode_choices`).
 
 Large logs: each time a line of many points is drawn, it hands matplotlib only four points per
 pixel column of its axes: the column's first and last, its lowest and its highest (at their own
@@ -64,8 +65,8 @@ class NoMatchError(LookupError):
     like it (as `Message.Signal` where the pattern names a message)."""
 
     def __init__(self, pattern: str, closest: Sequence[str]) -> None:
-        shown = ", ".join(closest) if closest else "the database has no signals"
-        super().__init__(f"no signal matches {pattern!r}; closest: {shown}")
+        shown = f"closest: {', '.join(closest)}" if closest else "the database has no signals"
+        super().__init__(f"no signal matches {pattern!r}; {shown}")
         self.pattern = pattern
         self.closest = list(closest)
 
