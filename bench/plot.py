@@ -1,6 +1,6 @@
 """Plotting logs: `busdb plot` beside `cantools plot`, on the same frames and signals, in one run.
 
-    scripts/python bench/plot.py [--frames 100000 1000000] [--large 10000000] [--quick]
+    scripts/python bench/plot.py [--frames 100000 1000000 10000000] [--quick]
 
 The frames are examples/drive.py's drive of the demonstration vehicle (EngineData every 10 ms,
 WheelSpeeds and BrakeStatus every 20 ms, DashboardInfo every second), driven again and again up
@@ -12,10 +12,11 @@ exit:
     busdb plot --db vehicle.dbc drive.log EngineSpeed 'WheelSpeed*' GearPosition BrakePressure -o x.png
     cantools plot --no-strict vehicle.dbc EngineSpeed 'WheelSpeed*' GearPosition BrakePressure -o x.png < drive.log
 
-cantools reads a copy of vehicle.dbc without the two BA_REL_ lines its parser refuses. Then
-busdb alone on a log of --large frames, as a command and in one process step by step (read_log,
-decode_log of the drawn messages, plot and savefig). Best of --repeat runs for busdb, one run for
-cantools. Not a test: nothing asserts a time.
+cantools reads a copy of vehicle.dbc without the two BA_REL_ lines its parser refuses. The peak
+resident memory of each process is printed beside its time. Then busdb's steps on the largest log
+in one process (read_log, decode_log of the drawn messages, plot and savefig). Best of --repeat
+runs for busdb, one run for cantools (minutes on the largest log). Not a test: nothing asserts a
+time.
 """
 
 from __future__ import annotations
@@ -81,21 +82,36 @@ def cantools_dbc(folder: Path) -> Path:
     return path
 
 
-def run_seconds(command: list[str], stdin: Path | None = None) -> float:
-    start = time.perf_counter()
+def run(command: list[str], stdin: Path | None = None) -> tuple[float, float]:
+    """Seconds from start to exit, and the peak resident memory in MB, of a fresh process."""
+    wrapped = [sys.executable, "-c", MEASURED, *command]
     with open(stdin, "rb") if stdin else open("/dev/null", "rb") as source:
-        done = subprocess.run(command, stdin=source, capture_output=True, text=True)
-    seconds = time.perf_counter() - start
+        done = subprocess.run(wrapped, stdin=source, capture_output=True, text=True)
     if done.returncode != 0:
-        raise SystemExit(f"{command[:3]} failed ({done.returncode}): {done.stderr.strip()[-500:]}")
-    return seconds
+        raise SystemExit(f"{command[:4]} failed ({done.returncode}): {done.stderr.strip()[-500:]}")
+    seconds, megabytes = done.stderr.strip().splitlines()[-1].split()
+    return float(seconds), float(megabytes)
 
 
-def best(run: Callable[[], float], repeat: int) -> float:
-    return min(run() for _ in range(repeat))
+# Runs the command as a child and prints its time and its own peak memory (getrusage of the
+# children: this process's peak is not counted in).
+MEASURED = """
+import resource, subprocess, sys, time
+start = time.perf_counter()
+status = subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL).returncode
+seconds = time.perf_counter() - start
+peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
+print(f"{seconds} {peak}", file=sys.stderr)
+sys.exit(status)
+"""
+
+
+def best(measure: Callable[[], tuple[float, float]], repeat: int) -> tuple[float, float]:
+    return min(measure() for _ in range(repeat))
 
 
 def busdb_command(log: Path, picture: Path) -> list[str]:
+    # The console script `busdb` is `python -m busdb` (same code, same start).
     return [sys.executable, "-m", "busdb", "plot", "--db", str(DBC), str(log), *SIGNALS, "-o", str(picture)]
 
 
@@ -108,7 +124,13 @@ def in_process(log: Path, folder: Path) -> list[tuple[str, float]]:
     db = load_database()
     steps: list[tuple[str, float]] = []
     start = time.perf_counter()
-    frames = busdb.read_log(log)  # type: ignore[attr-defined]  # the log readers, landing beside
+    import matplotlib.figure  # noqa: F401
+    import pandas  # noqa: F401  # pyarrow loads it when it first converts numpy arrays
+    import pyarrow  # noqa: F401
+
+    steps.append(("import pyarrow, pandas, matplotlib", time.perf_counter() - start))
+    start = time.perf_counter()
+    frames = busdb.read_log(log)
     steps.append(("read_log", time.perf_counter() - start))
     start = time.perf_counter()
     decoded = busdb.tables.decode_log(db, frames, messages={"EngineData", "WheelSpeeds", "BrakeStatus"})
@@ -121,33 +143,28 @@ def in_process(log: Path, folder: Path) -> list[tuple[str, float]]:
 
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--frames", type=int, nargs="+", default=[100_000, 1_000_000], help="logs for both tools")
-    parser.add_argument("--large", type=int, default=10_000_000, help="a log for busdb alone (0: none)")
+    parser.add_argument("--frames", type=int, nargs="+", default=[100_000, 1_000_000, 10_000_000], help="log sizes")
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--keep", type=Path, help="keep the logs and pictures in this folder")
-    parser.add_argument("--quick", action="store_true", help="a smoke run: 20,000 frames, no large log")
+    parser.add_argument("--quick", action="store_true", help="a smoke run: 20,000 frames, once")
     args = parser.parse_args()
     if args.quick:
-        args.frames, args.large, args.repeat = [20_000], 0, 1
+        args.frames, args.repeat = [20_000], 1
     with tempfile.TemporaryDirectory(prefix="busdb-plot-") as temporary:
         folder = args.keep or Path(temporary)
         folder.mkdir(parents=True, exist_ok=True)
         dbc = cantools_dbc(folder)
-        print(f"{'frames':>12} {'busdb plot':>12} {'cantools plot':>14} {'speed-up':>9}")
+        print(f"{'frames':>12} {'MB':>6}  {'busdb plot':>18}  {'cantools plot':>18}  {'speed-up':>8}")
         for frames in args.frames:
             log = folder / f"drive-{frames}.log"
             candump_log(log, frames)
-            ours = best(lambda: run_seconds(busdb_command(log, folder / f"busdb-{frames}.png")), args.repeat)
-            theirs = run_seconds(cantools_command(dbc, folder / f"cantools-{frames}.png"), stdin=log)
-            print(f"{frames:>12,} {ours:>10.2f} s {theirs:>12.2f} s {theirs / ours:>8.1f}x", flush=True)
-        if args.large:
-            log = folder / f"drive-{args.large}.log"
-            candump_log(log, args.large)
-            ours = best(lambda: run_seconds(busdb_command(log, folder / f"busdb-{args.large}.png")), args.repeat)
-            print(f"{args.large:>12,} {ours:>10.2f} s {'-':>14} {'-':>9}")
-            print(f"\nbusdb in one process, {args.large:,} frames ({log.stat().st_size / 1e6:,.0f} MB of candump text):")
-            for step, seconds in in_process(log, folder):
-                print(f"  {step:<26} {seconds:6.2f} s")
+            ours = best(lambda: run(busdb_command(log, folder / f"busdb-{frames}.png")), args.repeat)
+            theirs = run(cantools_command(dbc, folder / f"cantools-{frames}.png"), stdin=log)
+            print(f"{frames:>12,} {log.stat().st_size / 1e6:>6,.0f}  {ours[0]:>6.2f} s {ours[1]:>6,.0f} MB"
+                  f"  {theirs[0]:>6.2f} s {theirs[1]:>6,.0f} MB  {theirs[0] / ours[0]:>7.1f}x", flush=True)  # fmt: skip
+        print(f"\nbusdb in one process, {frames:,} frames:")
+        for step, seconds in in_process(log, folder):
+            print(f"  {step:<36} {seconds:6.2f} s")
     return 0
 
 

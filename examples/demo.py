@@ -35,8 +35,14 @@ def timed(step: str, run: Callable[[], T], tell: Callable[[T], str]) -> T:
     start = time.perf_counter()
     result = run()
     seconds = time.perf_counter() - start
-    print(f"  {step:<7} {tell(result):<78} {seconds * 1000:8.1f} ms")
+    print(f"  {step:<7} {seconds * 1000:8.1f} ms  {tell(result)}")
     return result
+
+
+def import_extras() -> None:
+    import matplotlib.figure  # noqa: F401
+    import pandas  # noqa: F401  # pyarrow loads it when it first converts numpy arrays
+    import pyarrow  # noqa: F401
 
 
 def database() -> busdb.Database:
@@ -53,6 +59,7 @@ def main() -> int:
     output.mkdir(parents=True, exist_ok=True)
 
     print("busdb demo: a CAN log decoded into tables, Parquet files and a picture")
+    timed("import", import_extras, lambda _: "pyarrow, pandas and matplotlib (once per process)")
     db = timed("load", database,
                lambda db: f"{DBC.name}: {len(db.messages)} messages, {sum(len(m.signals) for m in db.messages)} signals")
     frames = timed("read", lambda: busdb.read_log(LOG),
@@ -64,7 +71,7 @@ def main() -> int:
                   lambda files: f"{len(files)} Parquet files in {output / PARQUET}")
     picture = output / PICTURE
     timed("draw", lambda: log.plot(SIGNALS, subplots=True).savefig(picture),
-          lambda _: f"{', '.join(SIGNALS)} into {picture}")  # fmt: skip
+          lambda _: f"{' '.join(SIGNALS)} into {picture}")  # fmt: skip
     print(f"done: open {picture}; the tables are {', '.join(path.name for path in files.values())}")
     print("the same from the command line:")
     print("  " + shlex.join(["busdb", "convert", "--db", str(DBC), str(LOG), "-o", str(output / PARQUET)]))
