@@ -10,6 +10,7 @@ names), 2 when an input cannot be read or there is nowhere to draw.
 from __future__ import annotations
 
 import argparse
+import math
 import os
 import sys
 from collections.abc import Iterator
@@ -48,11 +49,21 @@ def add_command(commands: Any) -> None:
     plot.add_argument("log", metavar="LOG", help="a BLF, ASC, candump or TRC log")
     plot.add_argument("patterns", nargs="+", metavar="PATTERN", help="signals to draw: Signal or Message.Signal")
     plot.add_argument("-o", "--output", metavar="FILE", help="write a .png, .svg or .pdf file instead of a window")
-    plot.add_argument("--start", type=float, metavar="S", help="draw from S seconds after the log's start")
-    plot.add_argument("--stop", type=float, metavar="S", help="draw up to S seconds after the log's start")
+    plot.add_argument("--start", type=_seconds, metavar="S", help="draw from S seconds after the log's start")
+    plot.add_argument("--stop", type=_seconds, metavar="S", help="draw up to S seconds after the log's start")
     plot.add_argument("--subplots", action="store_true", help="each y axis in a plot of its own")
     _encoding_option(plot)
     plot.set_defaults(run=_plot)
+
+
+def _seconds(text: str) -> float:
+    try:
+        seconds = float(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"not a number of seconds: {text!r}") from None
+    if not math.isfinite(seconds):
+        raise argparse.ArgumentTypeError(f"not a finite number of seconds: {text!r}")
+    return seconds
 
 
 def _plot(arguments: argparse.Namespace) -> int:

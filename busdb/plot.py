@@ -396,6 +396,8 @@ def plot_log(
     message has no frames in the log is named in the legend as "(no frames)"."""
     if ax is not None and subplots:
         raise ValueError("subplots draws a figure of its own: give either ax or subplots")
+    if not all(math.isfinite(bound) for bound in (start, stop) if bound is not None):
+        raise ValueError(f"start and stop are finite seconds, not {start} and {stop}")
     selected = select_signals(log.database, patterns)
     first, last = _log_span(log) if log_span is None else log_span
     low = 0.0 if start is None else float(start)

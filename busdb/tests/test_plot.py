@@ -291,6 +291,12 @@ def test_drawn_into_a_given_axes(db: busdb.Database) -> None:
         power_log(db).plot("Voltage", ax=left, subplots=True)
 
 
+@pytest.mark.parametrize(("start", "stop"), [(float("nan"), None), (None, float("inf"))])
+def test_start_and_stop_are_finite(db: busdb.Database, start: float | None, stop: float | None) -> None:
+    with pytest.raises(ValueError, match="start and stop are finite seconds"):
+        power_log(db).plot("Voltage", start=start, stop=stop)
+
+
 def inked(figure: Any) -> np.ndarray:
     """Which pixels of the figure's picture have the first line's color."""
     picture = png(figure)
@@ -377,10 +383,12 @@ def busdb_plot(*args: str, env: dict[str, str] | None = None, cwd: Path | None =
 @pytest.mark.parametrize(
     ("args", "status", "error"),
     [
-        (["EngneSpeed"], 1, "no signal matches 'EngneSpeed'; closest: EngineSpeed, "),
-        (["EngineSpeed", "-o", "x.jpg"], 2, "cannot write x.jpg: give a file ending in .png, .svg or .pdf"),
-        (["EngineSpeed", "--start", "5", "--stop", "5"], 2, "--stop must be later than --start"),
-        (["EngineSpeed"], 2, "no display to show the picture in; give -o FILE.png"),
+        (["EngneSpeed"], 1, "busdb: error: no signal matches 'EngneSpeed'; closest: EngineSpeed, "),
+        (["EngineSpeed", "-o", "x.jpg"], 2, "busdb: error: cannot write x.jpg: give a file ending in .png, .svg or .pdf"),
+        (["EngineSpeed", "--start", "5", "--stop", "5"], 2, "busdb: error: --stop must be later than --start"),
+        (["EngineSpeed"], 2, "busdb: error: no display to show the picture in; give -o FILE.png"),
+        (["EngineSpeed", "--stop", "nan"], 2, "busdb plot: error: argument --stop: not a finite number of seconds: 'nan'"),
+        (["EngineSpeed", "--start", "soon"], 2, "busdb plot: error: argument --start: not a number of seconds: 'soon'"),
     ],
 )
 def test_the_command_says_what_is_wrong_in_one_line(tmp_path: Path, args: list[str], status: int, error: str) -> None:
@@ -388,7 +396,7 @@ def test_the_command_says_what_is_wrong_in_one_line(tmp_path: Path, args: list[s
                       cwd=tmp_path)  # fmt: skip
     assert done.returncode == status
     assert done.stdout == ""
-    assert done.stderr.startswith(f"busdb: error: {error}") and done.stderr.count("\n") == 1
+    assert done.stderr.startswith(error) and done.stderr.count("\n") == 1
 
 
 def test_busdb_works_without_matplotlib() -> None:
