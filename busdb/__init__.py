@@ -24,6 +24,7 @@ from .dbc import Database, EnvironmentVariable, Message, Node, Signal  # noqa: E
 from .codec import DecodedFrames, FrameColumns  # noqa: E402
 from .diagnostics import Diagnostic, Problem  # noqa: E402
 from .errors import DecodeError, EncodeError  # noqa: E402
+from . import j1939  # noqa: E402  (busdb.j1939: J1939 frame ids and parameter groups)
 from .logs import Frames, LogError, LogFrame  # noqa: E402
 from .tables import DecodedLog  # noqa: E402
 from .ncf import (  # noqa: E402
