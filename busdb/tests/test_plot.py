@@ -399,6 +399,13 @@ def test_the_command_says_what_is_wrong_in_one_line(tmp_path: Path, args: list[s
     assert done.stderr.startswith(error) and done.stderr.count("\n") == 1
 
 
+def test_the_command_needs_a_backend_that_draws_windows(tmp_path: Path) -> None:
+    done = busdb_plot("--db", str(VEHICLE_DBC), "missing.blf", "EngineSpeed", env={"DISPLAY": ":99", "MPLBACKEND": "Agg"},
+                      cwd=tmp_path)  # fmt: skip
+    assert done.returncode == 2
+    assert done.stderr == "busdb: error: matplotlib's backend Agg draws no window; give -o FILE.png\n"
+
+
 def test_busdb_works_without_matplotlib() -> None:
     code = f"""
 import sys
