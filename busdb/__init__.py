@@ -14,6 +14,9 @@ checks files from the command line.
 
 from pkgutil import extend_path
 
+__version__ = "0.1.0"
+"""The version of the tamsil-ferrow distribution busdb comes with."""
+
 # The native parts of the package (busdb._codec) are built into a folder of
 # their own during development; this lets the package find them there too.
 __path__ = extend_path(__path__, __name__)
@@ -66,6 +69,7 @@ __all__ = [
     "Problem",
     "Signal",
     "StatusManagement",
+    "__version__",
     "load_file",
     "load_string",
 ]

@@ -56,7 +56,7 @@ class Source:
             self._converted = False
             return
         data = original
-        name = None if encoding is None else codecs.lookup(encoding).name
+        name = None if encoding is None else text_encoding(encoding)
         if name == "utf-8-sig":
             name = "utf-8"
         if data.startswith(BOM) and name in (None, "utf-8"):
@@ -155,6 +155,15 @@ class Source:
         return start, end
 
 
+def text_encoding(name: str) -> str:
+    """The codec's own name of a text encoding. Raises LookupError for an unknown name and for
+    a codec that does not turn bytes into text (rot13, base64, ...)."""
+    info = codecs.lookup(name)
+    if not getattr(info, "_is_text_encoding", True):
+        raise LookupError(f"{name!r} is not a text encoding")
+    return info.name
+
+
 def read_file(path: str | bytes | os.PathLike[str] | os.PathLike[bytes]) -> tuple[bytes, str]:
     """The file's bytes and its name as str. Raises what open() raises."""
     location = os.fspath(path)
@@ -213,9 +222,12 @@ def undo_latin1(text: str) -> str:
 
 
 def unescape(text: str) -> str:
-    """A string literal's text with \\" and \\\\ read as the characters they stand for.
+    """A string literal's text as Python reads text: \\" and \\\\ read as the characters they
+    stand for, and line ends (\\r\\n, a lone \\r) as \\n, as in a file opened as text.
 
-    The readers keep escapes as written; any other backslash stays as it is."""
+    The readers keep escapes and line ends as written; any other backslash stays as it is."""
+    if "\r" in text:
+        text = text.replace("\r\n", "\n").replace("\r", "\n")
     if "\\" not in text:
         return text
     parts: list[str] = []

@@ -5,6 +5,7 @@ from __future__ import annotations
 import math
 from typing import TYPE_CHECKING, Final, TypeAlias
 
+from ._dbc_format import OBJECT_KINDS, object_kind
 from ._source import unescape
 
 if TYPE_CHECKING:
@@ -17,26 +18,7 @@ AttributeValue: TypeAlias = int | float | str
 and ENUM (the label). A value the file writes that does not fit its
 definition's type stays the text written."""
 
-OBJECT_KINDS: Final = (
-    "node",
-    "message",
-    "signal",
-    "environment_variable",
-    "node_signal",
-    "node_environment_variable",
-    "node_message",
-    "network",
-)
-"""The kinds of object an attribute is defined for, in the order of the
-readers' ObjectType numbers (BU_, BO_, SG_, EV_, BU_SG_REL_, BU_EV_REL_,
-BU_BO_REL_, none)."""
-
 _INTEGER_TYPES: Final = ("INT", "HEX")
-
-
-def object_kind(number: int) -> str:
-    """The kind named by a reader's ObjectType number."""
-    return OBJECT_KINDS[number] if 0 <= number < len(OBJECT_KINDS) else "network"
 
 
 def _integer(text: str) -> int:
@@ -64,35 +46,65 @@ class AttributeDefinition:
     (ENUM) or "" (STRING).
     """
 
-    __slots__ = ("name", "object_kind", "value_type", "minimum", "maximum", "choices", "default", "record")
-
-    name: str
-    object_kind: str
-    """One of OBJECT_KINDS: "node", "message", "signal", "environment_variable",
-    "node_signal", "node_environment_variable", "node_message", "network"."""
-    value_type: str
-    minimum: int | float | None
-    maximum: int | float | None
-    choices: list[str]
-    default: AttributeValue
-    record: tamsil.AttributeDefinition
+    __slots__ = ("_record", "_name", "_object_kind", "_value_type", "_minimum", "_maximum", "_choices", "_default")
 
     def __init__(self, record: tamsil.AttributeDefinition) -> None:
-        self.record = record
-        self.name = unescape(record.name)
-        self.object_kind = object_kind(int(record.object_type))
-        self.value_type = record.value_type
-        self.choices = [unescape(label) for label in record.enum_values] if self.value_type == "ENUM" else []
-        if self.value_type in _INTEGER_TYPES or self.value_type == "FLOAT":
-            integral = self.value_type != "FLOAT"
-            self.minimum = _bound(record.min, integral)
-            self.maximum = _bound(record.max, integral)
-        else:
-            self.minimum = self.maximum = None
-        self.default = self._default(record.default_value)
+        self._record = record
+        self._name = unescape(record.name)
+        self._object_kind = object_kind(int(record.object_type))
+        self._value_type = record.value_type
+        self._choices = [unescape(label) for label in record.enum_values] if self._value_type == "ENUM" else []
+        self._minimum: int | float | None = None
+        self._maximum: int | float | None = None
+        if self._value_type in _INTEGER_TYPES or self._value_type == "FLOAT":
+            integral = self._value_type != "FLOAT"
+            self._minimum = _bound(record.min, integral)
+            self._maximum = _bound(record.max, integral)
+        self._default = self._default_of(record.default_value)
 
-    def _default(self, text: str) -> AttributeValue:
-        if text == "" and self.value_type != "STRING":
+    @property
+    def record(self) -> tamsil.AttributeDefinition:
+        """The tamsil record of the BA_DEF_ (or BA_DEF_REL_) statement."""
+        return self._record
+
+    @property
+    def name(self) -> str:
+        """The attribute's name."""
+        return self._name
+
+    @property
+    def object_kind(self) -> str:
+        """One of OBJECT_KINDS: "node", "message", "signal", "environment_variable",
+        "node_signal", "node_environment_variable", "node_message", "network"."""
+        return self._object_kind
+
+    @property
+    def value_type(self) -> str:
+        """"INT", "HEX", "FLOAT", "STRING" or "ENUM" ("" when the statement names none)."""
+        return self._value_type
+
+    @property
+    def minimum(self) -> int | float | None:
+        """The least value of INT, HEX and FLOAT (None for the other types)."""
+        return self._minimum
+
+    @property
+    def maximum(self) -> int | float | None:
+        """The greatest value of INT, HEX and FLOAT (None for the other types)."""
+        return self._maximum
+
+    @property
+    def choices(self) -> list[str]:
+        """The labels of an ENUM."""
+        return self._choices
+
+    @property
+    def default(self) -> AttributeValue:
+        """The BA_DEF_DEF_ value, typed; without one the minimum, the first label or ""."""
+        return self._default
+
+    def _default_of(self, text: str) -> AttributeValue:
+        if text == "" and self._value_type != "STRING":
             if self.minimum is not None:
                 return self.minimum
             if self.choices:

@@ -1,35 +1,44 @@
 """The busdb command line: check DBC and NCF files, or show what one holds.
 
-    busdb check [--errors-only] [--encoding ENC] FILE...
-    busdb dump [--encoding ENC] FILE
+    busdb check [--errors-only] [--select KIND] [--ignore KIND] [--encoding ENC] FILE...
+    busdb dump [--wide] [--encoding ENC] FILE
     busdb decode --db DB [LOG...]          (see busdb._log_commands)
     busdb convert --db DB LOG... -o DIR
     busdb plot --db DB LOG PATTERN...      (see busdb._plot_command)
+    busdb --version
 
 `check` prints the reader's diagnostics as `file:line:column: error: message`,
-then the problems of the checks as `file: warning: [kind] message`. It exits
-with 0 when nothing was found, 1 when anything was, 2 when a file could not be
-read. A failure is one line on standard error, never a traceback.
+then the problems of the checks as `file:line:column: warning: [kind] message`,
+then, on standard error, a count of each. It exits with 0 when nothing was
+found, 1 when anything was, 2 when a file could not be read. `dump` shows a
+file's contents, and its diagnostics on standard error (exit status 1 when
+there are any). A failure is one line on standard error, never a traceback.
 """
 
 from __future__ import annotations
 
 import argparse
-import codecs
 import os
+import shutil
 import sys
+from collections import Counter
 from collections.abc import Sequence
 from typing import NoReturn, TextIO
 
+from . import __version__, dbc_checks, ncf_checks
 from ._loading import load_file
+from ._source import text_encoding
 from .dbc import Database, Message
-from .diagnostics import one_line
+from .diagnostics import Diagnostic, one_line
 from .ncf import Node, NodeCapabilityFile
 
 __all__ = ["main"]
 
 PROGRAM = "busdb"
 OK, FOUND, FAILED = 0, 1, 2
+KINDS = sorted({*dbc_checks.KINDS, *ncf_checks.KINDS})
+SHOWN_DIAGNOSTICS = 10
+"""How many of a file's diagnostics `dump` shows."""
 
 
 class _Failure(Exception):
@@ -44,6 +53,9 @@ def main(argv: Sequence[str] | None = None) -> int:
         if hasattr(stream, "reconfigure"):
             stream.reconfigure(errors="backslashreplace")
     arguments = _parser().parse_args(argv)
+    if sys.stdout is None:  # started with its standard output closed (`busdb dump x >&-`)
+        _error("standard output is closed")
+        return FAILED
     try:
         status: int = arguments.run(arguments)
         sys.stdout.flush()
@@ -64,7 +76,8 @@ def main(argv: Sequence[str] | None = None) -> int:
 
 
 def _error(message: str) -> None:
-    print(f"{PROGRAM}: error: {message}", file=sys.stderr)
+    if sys.stderr is not None:
+        print(f"{PROGRAM}: error: {message}", file=sys.stderr)
 
 
 class _Parser(argparse.ArgumentParser):
@@ -80,17 +93,25 @@ def _parser() -> argparse.ArgumentParser:
         description="Check DBC (CAN) and NCF (LIN) files, or show what one holds.",
         epilog="Run 'busdb COMMAND --help' for the options of a command.",
     )
+    parser.add_argument("--version", action="version", version=f"{PROGRAM} {__version__}")
     commands = parser.add_subparsers(title="commands", metavar="COMMAND", required=True)
 
     check = commands.add_parser(
         "check",
         help="report what the reader and the checks find",
         description="Print the reader's diagnostics (file:line:column: error: message), then the problems a CAN or"
-        " LIN tool would refuse (file: warning: [kind] message).",
-        epilog="Exit status: 0 nothing found, 1 something found, 2 a file could not be read.",
+        " LIN tool would refuse (file:line:column: warning: [kind] message), then a count of each kind on"
+        " standard error.",
+        epilog=f"Exit status: 0 nothing found, 1 something found, 2 a file could not be read. Kinds: {', '.join(KINDS)}.",
     )
     check.add_argument("files", nargs="+", metavar="FILE", help="a .dbc or .ncf file (others by their content)")
     check.add_argument("--errors-only", action="store_true", help="report only the reader's diagnostics")
+    check.add_argument(
+        "--select", action="append", type=_kinds, metavar="KIND", help="report only problems of these kinds (KIND,...)"
+    )
+    check.add_argument(
+        "--ignore", action="append", type=_kinds, metavar="KIND", help="leave problems of these kinds out (KIND,...)"
+    )
     _encoding_option(check)
     check.set_defaults(run=_check)
 
@@ -98,9 +119,11 @@ def _parser() -> argparse.ArgumentParser:
         "dump",
         help="show the messages and signals of a DBC file, the nodes and frames of an NCF file",
         description="Show a DBC file's messages (frame id, format, length, senders) with a table of their signals,"
-        " or an NCF file's nodes with their frames and signals.",
+        " or an NCF file's nodes with their frames and signals; its diagnostics on standard error.",
+        epilog="Exit status: 0 a file without diagnostics, 1 with some, 2 a file that could not be read.",
     )
     dump.add_argument("file", metavar="FILE", help="a .dbc or .ncf file (others by their content)")
+    dump.add_argument("--wide", action="store_true", help="show every value name (cut to the terminal's width otherwise)")
     _encoding_option(dump)
     dump.set_defaults(run=_dump)
 
@@ -110,6 +133,14 @@ def _parser() -> argparse.ArgumentParser:
     add_commands(commands)
     add_command(commands)
     return parser
+
+
+def _kinds(text: str) -> list[str]:
+    kinds = [kind.strip() for kind in text.split(",") if kind.strip()]
+    unknown = [kind for kind in kinds if kind not in KINDS]
+    if unknown or not kinds:
+        raise argparse.ArgumentTypeError(f"unknown kind {', '.join(map(repr, unknown)) or repr(text)} (kinds: {', '.join(KINDS)})")
+    return kinds
 
 
 def _encoding_option(parser: argparse.ArgumentParser) -> None:
@@ -123,9 +154,10 @@ def _encoding_option(parser: argparse.ArgumentParser) -> None:
 
 def _encoding(name: str) -> str:
     try:
-        return codecs.lookup(name).name
-    except LookupError:
-        raise argparse.ArgumentTypeError(f"unknown encoding {name!r}") from None
+        return text_encoding(name)
+    except LookupError as error:
+        message = str(error) if "text encoding" in str(error) else f"unknown encoding {name!r}"
+        raise argparse.ArgumentTypeError(message) from None
 
 
 def _shown(path: str) -> str:
@@ -147,29 +179,57 @@ def _load(path: str, encoding: str | None) -> Database | NodeCapabilityFile:
 
 def _check(arguments: argparse.Namespace) -> int:
     status = OK
+    selected = {kind for kinds in arguments.select for kind in kinds} if arguments.select else set(KINDS)
+    selected -= {kind for kinds in arguments.ignore or () for kind in kinds}
+    if arguments.errors_only:
+        selected.clear()
+    counts: Counter[str] = Counter()
     for path in arguments.files:
         try:
-            found = _check_file(path, arguments.encoding, arguments.errors_only, sys.stdout)
+            found = _check_file(path, arguments.encoding, selected, sys.stdout)
         except _Failure as failure:
             _error(str(failure))
             status = FAILED
             continue
+        counts += found
         if found and status == OK:
             status = FOUND
+    if counts:
+        sys.stdout.flush()
+        print(f"{PROGRAM}: {_counted(counts)}", file=sys.stderr)
     return status
 
 
-def _check_file(path: str, encoding: str | None, errors_only: bool, out: TextIO) -> bool:
-    """Prints what was found in one file; True when anything was."""
+def _counted(counts: Counter[str]) -> str:
+    """"2 errors, 3 warnings (unknown-node 2, signal-overlap 1)"."""
+    errors = counts.pop("error", 0)
+    warnings = sum(counts.values())
+    parts = [f"{errors} error{'s' * (errors != 1)}"] if errors else []
+    if warnings:
+        kinds = ", ".join(f"{kind} {count}" for kind, count in counts.most_common())
+        parts.append(f"{warnings} warning{'s' * (warnings != 1)} ({kinds})")
+    return ", ".join(parts)
+
+
+def _check_file(path: str, encoding: str | None, kinds: set[str], out: TextIO) -> Counter[str]:
+    """Prints what was found in one file; the count of its diagnostics ("error") and of each kind of problem."""
     loaded = _load(path, encoding)
     name = _shown(path)
     for diagnostic in loaded.diagnostics:
-        message = one_line(diagnostic.message)
-        print(f"{name}:{diagnostic.line}:{diagnostic.column}: {diagnostic.severity}: {message}", file=out)
-    problems = [] if errors_only else loaded.check()
+        print(_diagnostic_line(name, diagnostic), file=out)
+    problems = [problem for problem in loaded.check() if problem.kind in kinds] if kinds else []
     for problem in problems:
-        print(f"{name}: warning: [{problem.kind}] {one_line(problem.message)}", file=out)
-    return bool(loaded.diagnostics or problems)
+        place = f"{problem.line}:{problem.column}:" if problem.line is not None else ""
+        print(f"{name}:{place} warning: [{problem.kind}] {one_line(problem.message)}", file=out)
+    found = Counter(problem.kind for problem in problems)
+    if loaded.diagnostics:
+        found["error"] = len(loaded.diagnostics)
+    return found
+
+
+def _diagnostic_line(name: str, diagnostic: Diagnostic) -> str:
+    message = one_line(diagnostic.message)
+    return f"{name}:{diagnostic.line}:{diagnostic.column}: {diagnostic.severity}: {message}"
 
 
 # dump
@@ -178,15 +238,42 @@ def _check_file(path: str, encoding: str | None, errors_only: bool, out: TextIO)
 def _dump(arguments: argparse.Namespace) -> int:
     loaded = _load(arguments.file, arguments.encoding)
     name = _shown(arguments.file)
-    lines = _dump_dbc(name, loaded) if isinstance(loaded, Database) else _dump_ncf(name, loaded)
+    width = None if arguments.wide else _terminal_width()
+    lines = _dump_dbc(name, loaded, width) if isinstance(loaded, Database) else _dump_ncf(name, loaded)
     for line in lines:
         print(line)
-    return OK
+    if not loaded.diagnostics:
+        return OK
+    sys.stdout.flush()
+    _report_diagnostics(name, loaded.diagnostics)
+    return FOUND
 
 
-def _table(rows: list[list[str]], indent: str) -> list[str]:
+def _report_diagnostics(name: str, diagnostics: list[Diagnostic]) -> None:
+    count = len(diagnostics)
+    shown = f"; the first {SHOWN_DIAGNOSTICS}" if count > SHOWN_DIAGNOSTICS else ""
+    print(f"{PROGRAM}: {name}: {count} diagnostic{'s' * (count != 1)}{shown}:", file=sys.stderr)
+    for diagnostic in diagnostics[:SHOWN_DIAGNOSTICS]:
+        print(_diagnostic_line(name, diagnostic), file=sys.stderr)
+
+
+def _terminal_width() -> int | None:
+    """The width to fit: the terminal's (or COLUMNS), none when the output goes elsewhere."""
+    if "COLUMNS" not in os.environ and not sys.stdout.isatty():
+        return None
+    return shutil.get_terminal_size().columns
+
+
+def _table(rows: list[list[str]], indent: str, width: int | None = None) -> list[str]:
+    """The rows in aligned columns; the last column cut to fit `width` (with "...")."""
     widths = [max(len(row[column]) for row in rows) for column in range(len(rows[0]))]
-    return [indent + "  ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip() for row in rows]
+    lines = []
+    for row in rows:
+        line = indent + "  ".join(cell.ljust(size) for cell, size in zip(row, widths)).rstrip()
+        if width is not None and len(line) > width:
+            line = line[: max(width - 3, len(line) - len(row[-1]) + 1)] + "..."
+        lines.append(line)
+    return lines
 
 
 def _number(value: float | None) -> str:
@@ -198,17 +285,17 @@ def _number(value: float | None) -> str:
     return repr(value)
 
 
-def _dump_dbc(name: str, db: Database) -> list[str]:
+def _dump_dbc(name: str, db: Database, width: int | None) -> list[str]:
     lines = [f"{name}: DBC, version {db.version!r}, {len(db.messages)} messages, {len(db.nodes)} nodes"]
     if db.nodes:
         lines.append("nodes: " + ", ".join(node.name for node in db.nodes))
     for message in db.messages:
         lines.append("")
-        lines += _dump_message(message)
+        lines += _dump_message(message, width)
     return lines
 
 
-def _dump_message(message: Message) -> list[str]:
+def _dump_message(message: Message, width: int | None) -> list[str]:
     kind = "extended" if message.is_extended_frame else "standard"
     senders = ", ".join(message.senders) or "-"
     cycle = f", every {message.cycle_time} ms" if message.cycle_time else ""
@@ -231,7 +318,7 @@ def _dump_message(message: Message) -> list[str]:
             [name, str(signal.start), str(signal.length), order, sign, _number(signal.scale), _number(signal.offset),
              span, signal.unit or "-", receivers, choices or "-"]
         )  # fmt: skip
-    return [heading, *_table(rows, "  ")]
+    return [heading, *_table(rows, "  ", width)]
 
 
 def _dump_ncf(name: str, ncf: NodeCapabilityFile) -> list[str]:

@@ -48,13 +48,17 @@ class Problem:
 
     `kind` names the check ("signal-overlap", "unknown-node", ...), `message`
     says what is wrong in words, `subject` is the object concerned (a
-    Message, a Signal, a Node, a Frame, ...), or None where the file names
-    something that does not exist.
+    Message, a Signal, a Node, a Frame, ...), or the reader's record of the
+    statement that names something that does not exist. `line` and `column`
+    are those of the statement behind the problem, counted as for
+    diagnostics; None where it cannot be placed.
     """
 
     kind: str
     message: str
     subject: object = None
+    line: int | None = None
+    column: int | None = None
 
     def __str__(self) -> str:
         """`[kind] message`."""
@@ -88,14 +92,23 @@ class _ReaderDiagnostic(Protocol):
 _SEVERITIES = {0: "error", 1: "warning", 2: "info"}
 
 
-def convert(found: Iterable[_ReaderDiagnostic], source: Source, *, latin1: bool) -> list[Diagnostic]:
+def convert(
+    found: Iterable[_ReaderDiagnostic],
+    source: Source,
+    *,
+    latin1: bool,
+    reader_positions: list[tuple[int, int]] | None = None,
+) -> list[Diagnostic]:
     """The reader's diagnostics, placed in the file as read and made readable.
 
     `latin1` undoes the re-encoding ferrow applies to string literals, which
-    its messages quote."""
+    its messages quote. `reader_positions`, when given, receives the line and
+    column of each diagnostic as the reader counted them (in the text it got)."""
     result = []
     for diagnostic in found:
         line = diagnostic.line
+        if reader_positions is not None:
+            reader_positions.append((line, diagnostic.column))
         try:
             message = diagnostic.message
         except UnicodeDecodeError as error:

@@ -307,7 +307,9 @@ class LogDecoder:
 
     def _decode_rows(self, frames: Frames) -> dict[str, tuple[npt.NDArray[np.int64], Any]]:
         # The one call into the codec: it matches frames to messages and decodes raw columns.
-        decoded = codec.decode_frames(self._messages, frames.frame_id, frames.data, scaling=False)
+        decoded = codec.decode_frames(
+            self._messages, frames.frame_id, frames.data, scaling=False, is_extended_frame=frames.is_extended_frame
+        )
         self.unknown_frames += decoded.unknown_frames
         return {
             name: (rows, self._batch(self._plans[name], frames, rows, columns))

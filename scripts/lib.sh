@@ -99,6 +99,15 @@ in_env() {
     ' in_env "$SID_ROOT" "$TOP" "$SHARED" "$TMP_DIR" "$PWD" "$@"
 }
 
+# cmake --build of the build folder DIR with these further arguments, holding
+# the folder's lock: two builds of one folder at once (two scripts/python, a
+# test and a benchmark) would write the same files, so the second waits.
+locked_build() {
+    local dir=$1
+    shift
+    in_env flock "$dir/.build.lock" cmake --build "$dir" -j "$JOBS" "$@"
+}
+
 # Configures and builds a variant of the project in DIR with these CMake
 # arguments, warnings as errors; on failure shows the log's tail and returns 1.
 build_variant() {
@@ -106,7 +115,7 @@ build_variant() {
     shift
     mkdir -p "$dir"
     if in_env cmake -S "$TOP" -B "$dir" -G Ninja -DTF_WERROR=ON "$@" >"$dir/configure.log" 2>&1 &&
-        in_env cmake --build "$dir" -j "$JOBS" >"$dir/build.log" 2>&1; then
+        locked_build "$dir" >"$dir/build.log" 2>&1; then
         return 0
     fi
     tail -n 60 "$dir/build.log" 2>/dev/null || tail -n 60 "$dir/configure.log"

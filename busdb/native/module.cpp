@@ -93,6 +93,24 @@ bool flag(py::handle value, const char* name) {
     throw py::type_error(std::string(name) + " must be True or False, not " + typeName(value));
 }
 
+// The choice names an error lists, at most kShownChoices of them: "('none', 'left', ...)".
+constexpr std::size_t kShownChoices = 10;
+
+std::string choiceNames(const py::dict& byName) {
+    if (byName.empty()) return "(it has none)";
+    std::string names = "(";
+    std::size_t shown = 0;
+    for (auto item : byName) {
+        if (shown == kShownChoices) {
+            names += ", ...";
+            break;
+        }
+        if (shown++ > 0) names += ", ";
+        names += reprOf(item.first);
+    }
+    return names + ")";
+}
+
 // x - y into `out`; false, leaving `out` alone, where the difference does not
 // fit in 64 bits.
 bool subtractExactly(std::int64_t x, std::int64_t y, std::int64_t& out) {
@@ -527,7 +545,9 @@ private:
     // A choice name names a raw value; the range of physical values does not apply.
     RawValue choiceRaw(std::size_t i, const py::object& value, bool strict) const {
         const py::object raw = lookup(info_[i].by_name, value);
-        if (!raw) raise(encode_error, where(i) + ": " + reprOf(value) + " is not one of its choices");
+        if (!raw)
+            raise(encode_error,
+                  where(i) + ": " + reprOf(value) + " is not one of its choices " + choiceNames(info_[i].by_name));
         const Number number = fromInt(raw);
         if (isInteger(layout_.format(i).kind)) return integerFromInt(i, number, 0, value, strict);
         return floatRaw(i, number, 0.0, 1.0, value, strict);

@@ -1,6 +1,8 @@
-"""Small texts the busdb tests read, as str; each test encodes them as it needs."""
+"""Small texts the busdb tests read, as str; each test encodes them as it needs; and what the
+oracle tests need to know of where busdb and cantools differ."""
 
 from pathlib import Path
+from typing import Any
 
 REPOSITORY = Path(__file__).resolve().parents[2]
 VEHICLE_DBC = REPOSITORY / "examples" / "data" / "vehicle.dbc"
@@ -90,3 +92,10 @@ node Tuermodul {
   }
 }
 """
+
+
+def unmarked_switch_signals(message: Any) -> set[str]:
+    """The signals of a busdb message whose SG_MUL_VAL_ names a switch the file does not mark M:
+    busdb selects them by it, cantools never decodes them."""
+    switches = {s.name for s in message.signals if s.is_multiplexer}
+    return {s.name for s in message.signals if s.multiplexer_signal not in switches | {None}}

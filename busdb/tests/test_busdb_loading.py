@@ -1,6 +1,7 @@
 """Loading: paths, formats, code pages, read errors, diagnostics, pickling."""
 
 import errno
+import io
 import os
 import pickle
 from pathlib import Path
@@ -101,6 +102,63 @@ def test_format_from_suffix_then_content(tmp_path: Path, name: str, text: bytes,
     path = tmp_path / name
     path.write_bytes(text)
     assert type(busdb.load_file(path)) is kind
+
+
+@pytest.mark.parametrize(
+    ("name", "text", "format", "kind"),
+    [
+        ("a.dbc", b"node_capability_file ;", "ncf", busdb.NodeCapabilityFile),
+        ("a.ncf", b'VERSION ""', "dbc", busdb.Database),
+        ("a.txt", b"node_capability_file ;", None, busdb.NodeCapabilityFile),
+    ],
+)
+def test_format_forced(tmp_path: Path, name: str, text: bytes, format: Any, kind: type) -> None:
+    path = tmp_path / name
+    path.write_bytes(text)
+    assert type(busdb.load_file(path, format=format)) is kind
+    with path.open("rb") as stream:
+        assert type(busdb.load_file(stream, format=format)) is kind
+
+
+@pytest.mark.parametrize(
+    ("stream", "name"),
+    [
+        (io.BytesIO(b'VERSION "1"'), "<file>"),
+        (io.BufferedReader(io.BytesIO(b'VERSION "1"')), "<file>"),
+    ],
+)
+def test_binary_file_objects(stream: Any, name: str) -> None:
+    db = busdb.load_file(stream)
+    assert isinstance(db, busdb.Database) and (db.version, db.filename) == ("1", name)
+
+
+def test_open_files_keep_their_name(tmp_path: Path) -> None:
+    path = tmp_path / "named.dbc"
+    path.write_bytes(b"12")
+    with path.open("rb") as stream:
+        db = busdb.load_file(stream)
+    assert db.filename == str(path) and db.diagnostics[0].file == str(path)
+
+
+@pytest.mark.parametrize(
+    ("call", "error", "message"),
+    [
+        ("busdb.load_file(io.StringIO('VERSION'))", TypeError, "open it in binary mode"),
+        ("busdb.load_file(42)", TypeError, "a path or a binary file object, not int"),
+        ("busdb.load_file(VEHICLE_DBC, format='arxml')", ValueError, "format must be 'dbc' or 'ncf'"),
+        ("busdb.load_string(b'', format='dbc', filename=3)", TypeError, "filename must be str, bytes or a path"),
+        ("busdb.load_string(b'x', format='dbc', encoding='rot13')", LookupError, "'rot13' is not a text encoding"),
+    ],
+)
+def test_wrong_arguments(call: str, error: type[Exception], message: str) -> None:
+    with pytest.raises(error, match=message):
+        eval(call, {"busdb": busdb, "io": io, "VEHICLE_DBC": VEHICLE_DBC})
+
+
+@pytest.mark.parametrize("filename", ["net.dbc", b"net.dbc", Path("net.dbc")])
+def test_load_string_names_of_every_kind(filename: Any) -> None:
+    db = busdb.load_string(b"12", format="dbc", filename=filename)
+    assert db.filename == "net.dbc" and db.diagnostics[0].file == "net.dbc"
 
 
 def test_read_errors_are_those_of_open(tmp_path: Path) -> None:

@@ -1,6 +1,8 @@
 """Lookups and the values of messages, signals and nodes, in the bundled file
 and in a file with long names, escapes and a multiplexer."""
 
+import pydoc
+from functools import cached_property
 from typing import Any
 
 import pytest
@@ -58,7 +60,7 @@ VEHICLE_LOOKUPS: list[tuple[str, Any]] = [
     ("db.message('WheelSpeeds').signal('WheelSpeedFL').byte_order", "big_endian"),
     ("[(s.is_multiplexer, s.multiplexer_ids, s.multiplexer_signal) for s in db.message('DashboardInfo')]",
      [(True, None, None), (False, [0], "InfoPage"), (False, [1], "InfoPage"), (True, [2], "InfoPage"),
-      (False, [3], "InfoPage")]),
+      (False, [3], "ServiceMode")]),
     ("(db.message('DashboardInfo').is_multiplexed, db.message('EngineData').is_multiplexed)", (True, False)),
     ("db.value_tables", {"GearPositions": {0: "Park", 1: "Reverse", 2: "Neutral", 3: "Drive", 7: "Invalid"},
                          "OnOff": {0: "Off", 1: "On"}}),
@@ -143,3 +145,113 @@ def test_reprs_name_what_they_show(vehicle: busdb.Database) -> None:
     assert repr(message) == "Message('DiagRequest', frame_id=0x18da10f1 (extended), length=8, signals=2)"
     assert repr(message.signals[1]) == "Signal('DataIdentifier', 8|16@1+, scale=1, offset=0, unit='')"
     assert repr(vehicle).startswith("<busdb.Database '") and "5 messages, 4 nodes, 0 diagnostics" in repr(vehicle)
+
+
+@pytest.mark.parametrize(
+    ("expression", "attribute"),
+    [
+        ("db", "filename"),
+        ("db", "messages"),
+        ("db", "anything"),
+        ("db.message('EngineData')", "length"),
+        ("db.message('EngineData').signal('EngineSpeed')", "scale"),
+        ("db.message('EngineData').signal('EngineSpeed')", "anything"),
+        ("db.node('BrakeECU')", "comment"),
+        ("db.environment_variables[0]", "unit"),
+        ("db.attribute_definitions['GenMsgCycleTime']", "default"),
+    ],
+)
+def test_loaded_objects_are_read_only(vehicle: busdb.Database, expression: str, attribute: str) -> None:
+    target = eval(expression, {"db": vehicle})
+    with pytest.raises(AttributeError):
+        setattr(target, attribute, 1000)
+    with pytest.raises(AttributeError):
+        delattr(target, attribute)
+
+
+@pytest.mark.parametrize("cls", [busdb.Database, busdb.Message, busdb.Signal, busdb.Node, busdb.EnvironmentVariable,
+                                 busdb.NodeCapabilityFile, busdb.LinNode, busdb.Frame, busdb.FrameSignal,
+                                 busdb.Encoding, busdb.AttributeDefinition])  # fmt: skip
+def test_every_public_attribute_is_documented(cls: type) -> None:
+    shown = pydoc.render_doc(cls, renderer=pydoc.TextDoc())
+    undocumented = [
+        name for name, value in vars(cls).items()
+        if not name.startswith("_") and isinstance(value, (property, cached_property)) and not value.__doc__
+    ]  # fmt: skip
+    assert undocumented == []
+    if cls in (busdb.Database, busdb.NodeCapabilityFile):
+        assert "busdb.load_file(" in shown and "busdb.load_string(" in shown
+
+
+@pytest.mark.parametrize(
+    ("call", "message"),
+    [
+        ("db.message('EngineDat')", "no message named 'EngineDat'; did you mean 'EngineData'?"),
+        ("db.message('enginedata')", "no message named 'enginedata'; did you mean 'EngineData'?"),
+        ("db.message(0x100).signal('EngineSped')",
+         "message 'EngineData' has no signal 'EngineSped'; did you mean 'EngineSpeed' or 'EngineTorque'?"),
+        ("db.node('BrakeEcu')", "no node named 'BrakeEcu'; did you mean 'BrakeECU'?"),
+    ],
+)
+def test_missing_names_suggest_the_closest(vehicle: busdb.Database, call: str, message: str) -> None:
+    with pytest.raises(KeyError) as raised:
+        eval(call, {"db": vehicle})
+    assert raised.value.args == (message,)
+
+
+def test_numpy_integers_are_frame_ids(vehicle: busdb.Database) -> None:
+    np = pytest.importorskip("numpy")
+    assert vehicle.message(np.int64(0x100)) is vehicle.message(0x100)
+    assert np.uint32(0x100) in vehicle and np.int64(0x7FF) not in vehicle
+    assert np.float64(256) not in vehicle and True not in vehicle
+    with pytest.raises(KeyError, match="0x7ff"):
+        vehicle.message(np.int16(0x7FF))
+
+
+FRAMES = """VERSION ""
+BU_: A
+BO_ 100 Pg: 8 A
+ SG_ Speed : 0|8@1+ (2,1) [0|0] "" A
+ SG_ Ratio : 8|8@1+ (0.5,0) [0|0] "" A
+ SG_ Flag : 16|1@1+ (1,0) [0|0] "" A
+ SG_ Other : 24|8@1+ (1,0) [0|0] "" A
+BO_ 2147483848 Fd: 64 A
+BO_ 300 Plain: 8 A
+BA_DEF_ BO_ "VFrameFormat" ENUM "StandardCAN","ExtendedCAN","reserved","J1939PG","StandardCAN_FD","ExtendedCAN_FD";
+BA_DEF_ BO_ "GenMsgSendType" ENUM "Cyclic","NotUsed","IfActive";
+BA_DEF_ SG_ "GenSigStartValue" INT 0 100;
+BA_DEF_DEF_ "VFrameFormat" "StandardCAN";
+BA_DEF_DEF_ "GenMsgSendType" "NotUsed";
+BA_DEF_DEF_ "GenSigStartValue" 5;
+BA_ "VFrameFormat" BO_ 100 3;
+BA_ "VFrameFormat" BO_ 2147483848 5;
+BA_ "GenMsgSendType" BO_ 100 2;
+BA_ "GenSigStartValue" SG_ 100 Speed 7;
+BA_ "GenSigStartValue" SG_ 100 Ratio 3;
+BA_ "GenSigStartValue" SG_ 100 Flag 1;
+VAL_ 100 Flag 0 "Off" 1 "On" ;
+"""
+
+
+@pytest.mark.parametrize(
+    ("expression", "expected"),
+    [
+        ("[(m.protocol, m.is_fd, m.send_type) for m in db.messages]",
+         [("j1939", False, "IfActive"), (None, True, "NotUsed"), (None, False, "NotUsed")]),
+        ("[(s.raw_initial, s.initial) for s in db.messages[0].signals]",
+         [(7, 15), (3, 1.5), (1, "On"), (None, None)]),
+        ("[type(s.initial) for s in db.messages[0].signals][:2]", [int, float]),
+    ],
+)
+def test_frame_formats_send_types_and_initial_values(expression: str, expected: Any) -> None:
+    db = busdb.load_string(FRAMES, format="dbc")
+    assert eval(expression, {"db": db}) == expected
+    theirs = pytest.importorskip("cantools").database.load_string(FRAMES, database_format="dbc", strict=False)
+    assert eval(expression, {"db": theirs}) == expected  # a value name of cantools equals its text
+
+
+def test_texts_of_crlf_files_end_lines_with_newline() -> None:
+    text = 'BU_: A\r\nBO_ 1 M: 8 A\r\nCM_ BO_ 1 "two\r\nlines\rand one";\r\nCM_ "net\r\nwork";\r\n'
+    db = busdb.load_string(text.encode(), format="dbc")
+    assert (db.message("M").comment, db.comment) == ("two\nlines\nand one", "net\nwork")
+    assert db.record.comments[0].comment == "two\r\nlines\rand one"

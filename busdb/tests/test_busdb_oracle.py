@@ -24,10 +24,8 @@ CORPUS_FILES = sorted(CORPUS.glob("**/*.dbc")) if CORPUS.is_dir() else []
 # Where cantools and busdb read the same file differently, on purpose:
 # file name -> (message, signal, field) paths whose values differ.
 DIFFERENCES: dict[str, set[tuple[str, ...]]] = {
-    # SG_MUL_VAL_ (extended multiplexing) is read and dropped by the reader:
-    # busdb gives a multiplexed signal the message's M switch; cantools the
-    # switch that SG_MUL_VAL_ names, and with it present for a message, no
-    # switch value (multiplexer_ids None) to the signals SG_MUL_VAL_ leaves out.
+    # A multiplexed signal without an SG_MUL_VAL_ statement, in a message that has some: busdb
+    # keeps its mark's value and the message's switch (M); cantools makes it a plain signal.
     "examples/data/vehicle.dbc": {
         ("DashboardInfo", "Odometer", "multiplexer_ids"),
         ("DashboardInfo", "Odometer", "multiplexer_signal"),
@@ -35,21 +33,14 @@ DIFFERENCES: dict[str, set[tuple[str, ...]]] = {
         ("DashboardInfo", "TripDistance", "multiplexer_signal"),
         ("DashboardInfo", "ServiceMode", "multiplexer_ids"),
         ("DashboardInfo", "ServiceMode", "multiplexer_signal"),
-        ("DashboardInfo", "ServiceDaysLeft", "multiplexer_signal"),
     },
     "dbc/tests/data/vehicle.dbc": {
         ("Diagnostics", "ErrorCode", "multiplexer_ids"),
         ("Diagnostics", "ErrorCode", "multiplexer_signal"),
         ("Diagnostics", "SubService", "multiplexer_ids"),
         ("Diagnostics", "SubService", "multiplexer_signal"),
-        ("Diagnostics", "SensorValue", "multiplexer_signal"),
         ("Diagnostics", "Counter", "multiplexer_ids"),
         ("Diagnostics", "Counter", "multiplexer_signal"),
-    },
-    # The switch of Motor_2 is written "m" (not "M"); only SG_MUL_VAL_ names it.
-    "vw_pq.dbc": {
-        ("Motor_2", signal, "multiplexer_signal")
-        for signal in ("MO2_Getr_Code", "MO2_max_Mo", "MO2_CAN_Vers", "MO2_Motor_Code")
     },
     # The last VAL_ lacks its ';' at the end of the file: the reader keeps the
     # statement (with a diagnostic), cantools drops it.
@@ -94,6 +85,8 @@ def fields(message: Any, signal: Any) -> dict[str, Any]:
         "is_multiplexer": signal.is_multiplexer,
         "multiplexer_ids": signal.multiplexer_ids,
         "multiplexer_signal": signal.multiplexer_signal,
+        "raw_initial": signal.raw_initial,
+        "initial": signal.initial if isinstance(signal.initial, (int, float, type(None))) else str(signal.initial),
     }
 
 
@@ -108,6 +101,9 @@ def flatten(db: Any) -> dict[tuple[str, ...], Any]:
         values[(name, "senders")] = message.senders
         values[(name, "comment")] = message.comment
         values[(name, "cycle_time")] = message.cycle_time
+        values[(name, "protocol")] = message.protocol
+        values[(name, "is_fd")] = message.is_fd
+        values[(name, "send_type")] = message.send_type
         values[(name, "signals")] = [signal.name for signal in message.signals]
         for signal in message.signals:
             for field, value in fields(message, signal).items():

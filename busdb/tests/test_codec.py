@@ -105,7 +105,9 @@ ENCODE_ERRORS: list[tuple[dict[str, Any], str]] = [
     ({"Ratio": 5000}, "signal 'Ratio': 5000 does not fit in 13 unsigned bits"),
     ({"Temperature": 170}, "signal 'Temperature': 170 is above the maximum 164.7"),
     ({"Torque": -5000}, "signal 'Torque': -5000 is below the minimum -4196.0"),
-    ({"Flags": "blinking"}, "signal 'Flags': 'blinking' is not one of its choices"),
+    ({"Flags": "blinking"},
+     "signal 'Flags': 'blinking' is not one of its choices ('none', 'left', 'right', 'hazard')"),
+    ({"Temperature": "hot"}, "signal 'Temperature': 'hot' is not one of its choices (it has none)"),
     ({"Gear": b"1"}, "signal 'Gear': b'1' is not a number or a choice name"),
     ({"Ratio": float("nan")}, "signal 'Ratio': nan is not a number"),
 ]
@@ -116,7 +118,7 @@ def test_strict_encode_names_the_signal_and_the_value(
     db: busdb.Database, change: dict[str, Any], message: str
 ) -> None:
     values: dict[str, Any] = {"Counter": 1, "Temperature": 0, "Speed": 0, "Torque": 0, "Gear": 0, "Flags": 0, "Ratio": 1}
-    with pytest.raises(busdb.EncodeError, match=f"message 'Mixed', {message}"):
+    with pytest.raises(busdb.EncodeError, match=re.escape(f"message 'Mixed', {message}")):
         db.encode_message("Mixed", values | change)
 
 

@@ -133,6 +133,38 @@ BA_ "VFrameFormat" BO_ 2348810494 3;
 """
 
 
+PROTOCOL_TYPE_DBC = """VERSION ""
+BU_: Engine
+BO_ 2364540158 EEC1: 8 Engine
+ SG_ EngineSpeed : 24|16@1+ (0.125,0) [0|8031.875] "rpm" Vector__XXX
+BO_ 2348810494 Other: 8 Engine
+ SG_ Mode : 0|2@1+ (1,0) [0|3] "" Vector__XXX
+BO_ 256 Plain: 8 Engine
+ SG_ Byte0 : 0|8@1+ (1,0) [0|0] "" Vector__XXX
+BA_DEF_ "ProtocolType" STRING;
+BA_DEF_ BO_ "ProtocolType" STRING;
+BA_DEF_DEF_ "ProtocolType" "";
+{network}
+{message}
+"""
+
+
+@pytest.mark.parametrize(
+    ("network", "message", "expected"),
+    [
+        # The network's ProtocolType makes its extended frames parameter groups, not its
+        # standard ones; a message's own ProtocolType comes first.
+        ('BA_ "ProtocolType" "J1939";', "", ["j1939", "j1939", None]),
+        ('BA_ "ProtocolType" "J1939";', 'BA_ "ProtocolType" BO_ 2348810494 "CAN";', ["j1939", None, None]),
+        ("", 'BA_ "ProtocolType" BO_ 2364540158 "J1939";', ["j1939", None, None]),
+        ('BA_ "ProtocolType" "GMLAN";', "", [None, None, None]),
+    ],
+)
+def test_protocol_type_j1939_marks_extended_messages(network: str, message: str, expected: list[str | None]) -> None:
+    db = busdb.load_string(PROTOCOL_TYPE_DBC.format(network=network, message=message), format="dbc")
+    assert [m.protocol for m in db.messages] == expected
+
+
 def test_a_j1939_database_takes_frames_of_every_source_address() -> None:
     db = busdb.load_string(J1939_DBC, format="dbc")
     assert [m.protocol for m in db.messages] == ["j1939", "j1939", None]

@@ -10,6 +10,8 @@ import pytest
 
 import busdb
 
+from .samples import unmarked_switch_signals
+
 cantools = pytest.importorskip("cantools")
 
 HERE = Path(__file__).parent
@@ -43,6 +45,12 @@ def expected_values(cantools_values: dict[str, Any], message: busdb.Message) -> 
     return result
 
 
+def compared(message: busdb.Message, data: bytes, **options: bool) -> dict[str, Any]:
+    """busdb's values of the frame, those cantools does not decode left out."""
+    left_out = unmarked_switch_signals(message)
+    return {name: value for name, value in message.decode(data, **options).items() if name not in left_out}
+
+
 def check_file(path: Path) -> int:
     try:
         reference = cantools.database.load_file(str(path), strict=False)
@@ -71,13 +79,16 @@ def check_file(path: Path) -> int:
             accepted += 1
             for choices in (True, False):
                 expected = expected_values(ref_message.decode(data, decode_choices=choices), message)
-                got = message.decode(data, decode_choices=choices)
+                got = compared(message, data, decode_choices=choices)
                 assert got.keys() == expected.keys(), (path.name, message.name)
                 for name in expected:
                     assert same(expected[name], got[name]), (path.name, message.name, name, data.hex())
-            assert message.decode(data, scaling=False) == expected_values(
+            assert compared(message, data, scaling=False) == expected_values(
                 ref_message.decode(data, scaling=False), message
             )
+            checked += 1
+            if unmarked_switch_signals(message):
+                continue  # cantools cannot encode the frames as busdb does
             scaled = ref_message.decode(data, decode_choices=False)
             assert message.encode(scaled, strict=False) == ref_message.encode(scaled, strict=False), (
                 path.name,
@@ -87,7 +98,6 @@ def check_file(path: Path) -> int:
             assert message.encode(raw, scaling=False, strict=False) == ref_message.encode(
                 raw, scaling=False, strict=False
             )
-            checked += 1
     return checked
 
 
