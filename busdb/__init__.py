@@ -24,7 +24,7 @@ from .dbc import Database, EnvironmentVariable, Message, Node, Signal  # noqa: E
 from .codec import DecodedFrames, DecodedLog  # noqa: E402
 from .diagnostics import Diagnostic, Problem  # noqa: E402
 from .errors import DecodeError, EncodeError  # noqa: E402
-from .logs import Frames, LogError, LogFrame  # noqa: E402
+from .logs import Frames, LogError, LogFrame, iter_log, read_log  # noqa: E402
 from .ncf import (  # noqa: E402
     Bitrate,
     Encoding,
@@ -63,6 +63,8 @@ __all__ = [
     "Problem",
     "Signal",
     "StatusManagement",
+    "iter_log",
     "load_file",
     "load_string",
+    "read_log",
 ]

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "busdb/native/layout.h"
+#include "busdb/native/logs.h"
 
 namespace py = pybind11;
 using busdb::codec::Column;
@@ -544,4 +545,5 @@ PYBIND11_MODULE(_codec, m, py::mod_gil_used()) {
                             return Message(t[0].cast<std::string>(), t[1].cast<std::size_t>(), t[2].cast<py::list>());
                         }));
     m.def("group_frames", &groupFrames, py::arg("message_ids"), py::arg("frame_ids"));
+    busdb::bindLogs(m);
 }
