@@ -1,7 +1,7 @@
 """Native engine of busdb's frame codec (see busdb.codec)."""
 
 from collections.abc import Buffer, Mapping
-from typing import IO, Any
+from typing import IO, Any, Never
 
 import numpy as np
 import numpy.typing as npt
@@ -34,7 +34,14 @@ def group_frames(
 
 # ----- log readers (see busdb.logs) -----
 
-class LogDiagnostic:
+class _Pybind11Type(type):
+    """Stands for pybind11's metaclass (pybind11_builtins.pybind11_type); it has no public name."""
+
+class LogDiagnostic(metaclass=_Pybind11Type):
+    """A problem a log reader found: its line and column in a text log, its byte offset in a
+    BLF file (line and column 0). Made only by the readers."""
+
+    def __init__(self, *args: Never, **kwargs: Never) -> None: ...
     @property
     def line(self) -> int: ...
     @property
@@ -44,7 +51,10 @@ class LogDiagnostic:
     @property
     def message(self) -> str: ...
 
-class FrameChunk:
+class FrameChunk(metaclass=_Pybind11Type):
+    """A chunk of frames, each column a numpy array that owns the reader's buffer."""
+
+    def __init__(self, *args: Never, **kwargs: Never) -> None: ...
     @property
     def timestamp(self) -> npt.NDArray[np.float64]: ...
     @property
@@ -74,7 +84,10 @@ class FrameChunk:
     @property
     def skipped(self) -> int: ...
 
-class LogReader:
+class LogReader(metaclass=_Pybind11Type):
+    """A log read through a binary file, in `format` ("blf", "asc", "candump", "trc") or, with
+    None, in the format its first bytes show (`format` is then None when they show none)."""
+
     def __init__(self, file: IO[bytes], format: str | None, strict: bool) -> None: ...
     @property
     def format(self) -> str | None: ...

@@ -37,6 +37,7 @@ namespace {
 
 constexpr std::size_t kFileHeaderMinimum = 72;  // up to the end of the start time
 constexpr std::size_t kFileHeaderMaximum = std::size_t{1} << 16;
+constexpr std::size_t kFileSizeAt = 16;
 constexpr std::size_t kObjectCountAt = 32;
 constexpr std::size_t kStartTimeAt = 40;
 constexpr std::uint64_t kMostReserved = std::uint64_t{1} << 22;
@@ -46,6 +47,7 @@ constexpr std::size_t kContainerHeader = 32;
 constexpr std::size_t kMaxContainer = std::size_t{64} << 20;
 constexpr std::size_t kDeflateMostRatio = 1032;  // the most deflate makes of a byte
 constexpr std::size_t kMaxFrameObject = 4096;    // a frame object has at most a few hundred bytes
+constexpr std::size_t kSmallestFrameObject = 48;
 constexpr std::size_t kPaddingMost = 7;
 constexpr char kObjectSignature[] = "LOBJ";
 constexpr std::uint16_t kStored = 0;  // container compression methods
@@ -189,8 +191,13 @@ private:
     // ----- the file -----
 
     bool readFileHeader() {
-        if (file_.want(kFileHeaderMinimum) < kFileHeaderMinimum || std::memcmp(file_.data(), "LOGG", 4) != 0) {
-            reportFile(0, file_.available() < 4 ? "Not a BLF file: it is too short" : "Not a BLF file: no 'LOGG' at the start");
+        const std::size_t available = file_.want(kFileHeaderMinimum);
+        if (available < 4 || std::memcmp(file_.data(), "LOGG", 4) != 0) {
+            reportFile(0, "Not a BLF file: no 'LOGG' at the start");
+            return false;
+        }
+        if (available < kFileHeaderMinimum) {
+            reportFile(available, "The file ends inside its header (a truncated file)");
             return false;
         }
         std::size_t size = u32(file_.data() + 4);
@@ -200,16 +207,19 @@ private:
         }
         start_ = startTime(file_.data() + kStartTimeAt);
         objectsDeclared_ = u32(file_.data() + kObjectCountAt);
+        sizeDeclared_ = u64(file_.data() + kFileSizeAt);
         skipFile(size);
         return true;
     }
 
     // Room in the batch for the frames the header's count of objects says are
     // still to come (most objects of a log are frames), so that the columns
-    // do not move as they grow; at most kMostReserved rows, whatever it says.
+    // do not move as they grow; never more than the file's size can hold (the
+    // count is the file's word, not a fact).
     void reserve(std::size_t maxFrames) {
         const std::uint64_t left = objectsDeclared_ > objectsSeen_ ? objectsDeclared_ - objectsSeen_ : 0;
-        batch().reserve(static_cast<std::size_t>(std::min<std::uint64_t>({left, maxFrames, kMostReserved})));
+        const std::uint64_t most = source().size() / kSmallestFrameObject * kDeflateMostRatio;
+        batch().reserve(static_cast<std::size_t>(std::min<std::uint64_t>({left, maxFrames, most, kMostReserved})));
     }
 
     // The start of measurement (a SYSTEMTIME: year, month, weekday, day, hour,
@@ -271,6 +281,7 @@ private:
                     return true;
                 }
                 if (padding <= kPaddingMost) {
+                    truncated_ = true;
                     reportFile(file_.offset(), "The file ends inside an object's header (a truncated file)");
                     file_.skipAll();
                     return false;
@@ -317,6 +328,7 @@ private:
     void readContainer(std::uint64_t at, const ObjectHeader& header) {
         const std::size_t packedSize = header.size - kContainerHeader;
         if (file_.want(kContainerHeader) < kContainerHeader) {
+            truncated_ = true;
             reportFile(at, "The file ends inside a container's header (a truncated file)");
             file_.skipAll();
             return;
@@ -326,7 +338,10 @@ private:
         file_.skip(kContainerHeader);
         const std::string_view packed = readPacked(packedSize);
         const bool cut = packed.size() < packedSize;
-        if (cut) reportFile(at, "The file ends inside this container (a truncated file); its data up to there is read");
+        if (cut) {
+            truncated_ = true;
+            reportFile(at, "The file ends inside this container (a truncated file); its data up to there is read");
+        }
         if (method != kStored && method != kZlib) {
             reportFile(at, "A container compressed by method " + std::to_string(method) + "; skipped");
             return loseTrack();
@@ -387,7 +402,10 @@ private:
             return true;
         }
         const std::string_view object = readPacked(header.size);
-        if (object.size() < header.size) reportFile(at, "The file ends inside an object (a truncated file)");
+        if (object.size() < header.size) {
+            truncated_ = true;
+            reportFile(at, "The file ends inside an object (a truncated file)");
+        }
         compactStream();
         segments_.push_back({stream_.size(), at});
         stream_.append(object.data(), object.size());
@@ -514,12 +532,18 @@ private:
                message + " (at byte " + std::to_string(index - start) + " of the container's inflated data)");
     }
 
-    // At the end of the file: an object left incomplete.
+    // At the end of the file: an object left incomplete, or a file shorter
+    // than its header says (a file cut between two containers; a logger that
+    // stopped before it could write the header's statistics leaves a smaller
+    // size there).
     void finishStream() {
         const std::size_t left = stream_.size() - streamAt_;
         const bool padding = left <= kPaddingMost && isPadding(stream_.data() + streamAt_, left);
         if (skipping_ > 0 || (!streamLost_ && left > 0 && !padding)) {
             reportStream(streamAt_, "The file ends inside an object (a truncated file)");
+        } else if (!truncated_ && sizeDeclared_ > file_.offset()) {
+            reportFile(file_.offset(), "The file ends here, before the " + std::to_string(sizeDeclared_) +
+                                           " bytes its header gives (a truncated file)");
         }
         if (!file_.source().problem().empty()) reportFile(file_.offset(), file_.source().problem());
     }
@@ -673,6 +697,8 @@ private:
     bool started_ = false;
     double start_ = 0.0;
     std::uint64_t objectsDeclared_ = 0;  // by the header (its statistics)
+    std::uint64_t sizeDeclared_ = 0;
+    bool truncated_ = false;  // reported as such
     std::uint64_t objectsSeen_ = 0;
 };
 

@@ -152,7 +152,7 @@ private:
         } else if (!readPackedData(p, frame, kClassicWidth)) {
             return false;
         }
-        if (!frame.error && !frame.remote && !frame.fd) skipLongDlc(p, frame);
+        if (!frame.error && !frame.remote && !frame.fd && !skipLongDlc(p, frame)) return false;
         p = skipBlanks(p);
         if ((*p == 'T' || *p == 't') && endsToken(p[1])) frame.rx = false;
         return true;
@@ -200,14 +200,13 @@ private:
 
     // "_<dlc>" after 8 bytes: the DLC of 9 to 15 that classic CAN may send
     // for 8 bytes. The frame keeps its 8.
-    void skipLongDlc(const char*& p, const Frame& frame) {
-        if (*p != '_') return;
+    bool skipLongDlc(const char*& p, const Frame& frame) {
+        if (*p != '_') return true;
         if (frame.length == kClassicWidth && hexValue(p[1]) < 16 && hexValue(p[1]) > 8 && endsToken(p[2])) {
             p += 2;
-            return;
+            return true;
         }
-        expected(p, "a DLC of 9 to F after '_' and 8 data bytes");
-        p = tokenEnd(p);
+        return expected(p, "a DLC of 9 to F after '_' and 8 data bytes");
     }
 
     // [RX|TX [flags]] id [length] data | "remote request"

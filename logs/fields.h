@@ -57,11 +57,13 @@ inline std::string_view token(const char*& p) {
 // most, without a call.
 inline bool isPair(std::string_view word, char a, char b) { return word.size() == 2 && word[0] == a && word[1] == b; }
 
-// Whether `word` is `lower` in any case (`lower` in lower case).
+// Whether `word` is `lower` with its ASCII letters in any case (`lower` in
+// lower case).
 inline bool equalsFolded(std::string_view word, std::string_view lower) {
     if (word.size() != lower.size()) return false;
     for (std::size_t i = 0; i < word.size(); ++i) {
-        if ((word[i] | 0x20) != lower[i]) return false;
+        const char c = word[i] >= 'A' && word[i] <= 'Z' ? static_cast<char>(word[i] | 0x20) : word[i];
+        if (c != lower[i]) return false;
     }
     return true;
 }

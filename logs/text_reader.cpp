@@ -75,6 +75,7 @@ bool TextLogReader::refill(std::size_t maxFrames) {
             if (!skippingLongLine_) report(line_ + 1, 1, 0, "A line longer than 1 MiB; skipped");
             skippingLongLine_ = true;
             window_.skipAll();
+            continue;
         }
         window_.want(available + 1);
         reserve(maxFrames);

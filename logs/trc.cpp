@@ -73,7 +73,7 @@ Type typeNamed(std::string_view word, bool version2) {
         return {};
     }
     if (word.size() != 2) return {};
-    switch (word[0] << 8 | word[1]) {
+    switch (static_cast<unsigned char>(word[0]) << 8 | static_cast<unsigned char>(word[1])) {
         case 'D' << 8 | 'T':
             return {Kind::Frame};
         case 'F' << 8 | 'D':
