@@ -118,38 +118,36 @@ const char* findSignature(const char* p, std::size_t size) {
 
 std::uint8_t classicLength(std::uint32_t dlc) { return static_cast<std::uint8_t>(dlc < 8 ? dlc : 8); }
 
-// Bytes that grow without being zeroed first: a container is inflated into
-// its room, which zeroing would cost as much time as a fifth of inflating.
+// Bytes that grow without being zeroed first (a container is inflated into
+// its room, which zeroing would cost as much time as a fifth of inflating),
+// in a block of the pool, whose pages are in place for the next log.
 class Bytes {
 public:
-    char* data() { return data_.get(); }
-    const char* data() const { return data_.get(); }
+    char* data() { return static_cast<char*>(block_.data()); }
+    const char* data() const { return static_cast<const char*>(block_.data()); }
     std::size_t size() const { return size_; }
     // New bytes are left as they are.
     void resize(std::size_t size) {
-        if (size > capacity_) {
-            const std::size_t capacity = std::max(size, 2 * capacity_);
-            std::unique_ptr<char[]> grown(new char[capacity]);
-            if (size_) std::memcpy(grown.get(), data_.get(), size_);
-            data_ = std::move(grown);
-            capacity_ = capacity;
+        if (size > block_.bytes()) {
+            PooledBlock grown(std::max(size, 2 * block_.bytes()));
+            if (size_) std::memcpy(grown.data(), block_.data(), size_);
+            block_ = std::move(grown);
         }
         size_ = size;
     }
     void append(const char* bytes, std::size_t count) {
         const std::size_t at = size_;
         resize(size_ + count);
-        if (count) std::memcpy(data_.get() + at, bytes, count);
+        if (count) std::memcpy(data() + at, bytes, count);
     }
     void dropFront(std::size_t count) {
-        if (count < size_) std::memmove(data_.get(), data_.get() + count, size_ - count);
+        if (count < size_) std::memmove(data(), data() + count, size_ - count);
         size_ -= std::min(count, size_);
     }
 
 private:
-    std::unique_ptr<char[]> data_;
+    PooledBlock block_;
     std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
 };
 
 class BlfReader final : public LogReader {

@@ -132,9 +132,22 @@ inline bool readDataByte(const char*& p, int base, std::uint8_t& out) {
 // `count` data bytes, each after blanks, in `base`; false, with `p` where a
 // byte was expected, when there are fewer. `read` is how many there were.
 inline bool readDataBytes(const char*& p, int base, std::uint8_t* out, std::size_t count, std::size_t& read) {
-    for (read = 0; read < count; ++read) {
-        // Mostly one space between bytes.
-        p = *p == ' ' && !isBlank(p[1]) ? p + 1 : skipBlanks(p);
+    read = 0;
+    if (base == 16) {
+        // Mostly two digits and one space each: read so with no other test.
+        p = skipBlanks(p);
+        for (; read < count; ++read) {
+            // Each byte looked at lies before the line end.
+            const unsigned high = hexValue(p[0]);
+            if (high >= 16) break;
+            const unsigned low = hexValue(p[1]);
+            if (low >= 16 || p[2] != ' ' || isBlank(p[3])) break;
+            out[read] = static_cast<std::uint8_t>(high * 16 + low);
+            p += 3;
+        }
+    }
+    for (; read < count; ++read) {
+        p = skipBlanks(p);
         if (!readDataByte(p, base, out[read])) return false;
     }
     return true;

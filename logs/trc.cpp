@@ -191,8 +191,17 @@ private:
     // skipped as no frame).
     template <char Column>
     bool readColumn(Event& event) {
-        const char* const start = event.p = skipBlanks(event.p);
-        const char*& p = event.p;
+        // The position in a local: the bytes written to the frame could alias
+        // event.p and force a load of it after each.
+        const char* p = skipBlanks(event.p);
+        const bool read = readColumnAt<Column>(p, event);
+        event.p = p;
+        return read;
+    }
+
+    template <char Column>
+    bool readColumnAt(const char*& p, Event& event) {
+        const char* const start = p;
         Frame& frame = event.frame;
         if constexpr (Column == 'O') {
             double milliseconds = 0.0;
@@ -220,7 +229,7 @@ private:
                 return fail(start, Column == 'L' ? "Expected a DLC" : "Expected a data length");
             event.lengthIsDlc = Column == 'L';
         } else {  // N, R: nothing to keep
-            token(p);
+            p = tokenEnd(p);
         }
         return true;
     }

@@ -6,16 +6,16 @@
 namespace logs {
 
 std::size_t ByteWindow::want(std::size_t count) {
-    count = std::min(count, buffer_.size());
+    count = std::min(count, capacity());
     if (available() >= count || ended_) return available();
     // The unused bytes to the front, then reads into the room after them.
     if (begin_ > 0) {
-        std::memmove(buffer_.data(), buffer_.data() + begin_, available());
+        std::memmove(bytes(), bytes() + begin_, available());
         end_ -= begin_;
         begin_ = 0;
     }
     while (end_ < count) {
-        const std::size_t got = source_.read(buffer_.data() + end_, buffer_.size() - end_);
+        const std::size_t got = source_.read(bytes() + end_, capacity() - end_);
         if (got == 0) {
             ended_ = true;
             break;

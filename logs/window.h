@@ -4,12 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
+#include "logs/frames.h"
 #include "logs/source.h"
 
 namespace logs {
 
+// The buffer comes from the pool: a log read after another finds its pages
+// in place (a fresh page costs a fault, and zeroing it more).
 class ByteWindow {
 public:
     ByteWindow(ByteSource& source, std::size_t capacity) : source_(source), buffer_(capacity) {}
@@ -18,9 +20,9 @@ public:
     // cursor or the source has ended; returns how many lie there.
     std::size_t want(std::size_t count);
 
-    const char* data() const { return buffer_.data() + begin_; }
+    const char* data() const { return bytes() + begin_; }
     std::size_t available() const { return end_ - begin_; }
-    std::size_t capacity() const { return buffer_.size(); }
+    std::size_t capacity() const { return buffer_.bytes(); }
     void skip(std::size_t count) {
         begin_ += count;
         offset_ += count;
@@ -34,8 +36,10 @@ public:
     ByteSource& source() { return source_; }
 
 private:
+    char* bytes() const { return static_cast<char*>(buffer_.data()); }
+
     ByteSource& source_;
-    std::vector<char> buffer_;
+    PooledBlock buffer_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     std::uint64_t offset_ = 0;
