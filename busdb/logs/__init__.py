@@ -16,7 +16,7 @@ import os
 import sys
 from collections.abc import Iterator
 from types import TracebackType
-from typing import IO, TYPE_CHECKING, Final, Self
+from typing import IO, TYPE_CHECKING, BinaryIO, Final, Self
 
 from busdb.diagnostics import Diagnostic
 
@@ -36,6 +36,7 @@ _GZIP_SUFFIX: Final = ".gz"
 _ALL_FRAMES: Final = sys.maxsize
 
 Path = str | bytes | os.PathLike[str] | os.PathLike[bytes]
+Source = Path | BinaryIO
 
 
 class LogError(ValueError):
@@ -58,12 +59,13 @@ def format_of(name: str) -> LogFormat | None:
     return None
 
 
-def read_log(path: Path, *, format: str | None = None, strict: bool = False) -> Frames:
-    """Every frame of the log at `path` (str, bytes or os.PathLike).
+def read_log(path: Source, *, format: str | None = None, strict: bool = False) -> Frames:
+    """Every frame of the log at `path` (str, bytes or os.PathLike; or a binary file object, such
+    as sys.stdin.buffer, read from where it stands and left open).
 
     The format is `format` ("blf", "asc", "candump", "trc"), else the file's suffix (`.blf`,
-    `.asc`, `.log`, `.trc`; `.gz` after a text format's), else what its first bytes show; an
-    unknown one raises ValueError naming those read. A file that cannot be opened raises the
+    `.asc`, `.log`, `.trc`; `.gz` after a text format's; not for a file object), else what its
+    first bytes show; an unknown one raises ValueError naming those read. A file that cannot be opened raises the
     OSError that open() raises. Problems in the log are in `frames.diagnostics` and reading goes
     on past them (a file cut short gives every frame before the cut); with `strict=True` the
     first one raises LogError."""
@@ -73,13 +75,14 @@ def read_log(path: Path, *, format: str | None = None, strict: bool = False) -> 
 
 
 def iter_log(
-    path: Path, *, format: str | None = None, chunk_frames: int = 1_000_000, strict: bool = False
+    path: Source, *, format: str | None = None, chunk_frames: int = 1_000_000, strict: bool = False
 ) -> LogChunks:
     """The frames of the log at `path` in chunks of at most `chunk_frames`, in log order, with
     memory bounded whatever the file's size: read_log's arguments and rules, chunk by chunk.
     Each chunk has the diagnostics of its part of the log. The file is opened now (an OSError
     or ValueError is raised here) and closed when the chunks are through or `close()` is called;
-    the result is also a context manager."""
+    the result is also a context manager. A chunk comes as soon as its frames are read, so a pipe
+    (candump's output) gives its frames as they arrive with a small `chunk_frames`."""
     if isinstance(chunk_frames, bool) or not isinstance(chunk_frames, int) or chunk_frames < 1:
         raise ValueError(f"chunk_frames must be a positive integer, not {chunk_frames!r}")
     return LogChunks(_Log(path, format, strict), chunk_frames)
@@ -128,15 +131,23 @@ class LogChunks(Iterator[Frames]):
 class _Log:
     """An open log: its file and its native reader."""
 
-    def __init__(self, path: Path, format: str | None, strict: bool) -> None:
+    def __init__(self, path: Source, format: str | None, strict: bool) -> None:
         from busdb import _codec
 
-        self.name = os.fsdecode(path)
-        chosen = _format_named(format) if format is not None else format_of(self.name)
+        file: IO[bytes]
+        if isinstance(path, (str, bytes, os.PathLike)):
+            self.name = os.fsdecode(path)
+            chosen = _format_named(format) if format is not None else format_of(self.name)
+            file = open(path, "rb", buffering=0)  # noqa: SIM115 (closed by close())
+        else:
+            self.name = str(getattr(path, "name", "<stream>"))
+            chosen = _format_named(format) if format is not None else None
+            file = path
         self._strict = strict
-        self._file: IO[bytes] | None = open(path, "rb", buffering=0)  # noqa: SIM115 (closed by close())
+        self._owned = file is not path
+        self._file: IO[bytes] | None = file
         try:
-            self._reader = _codec.LogReader(self._file, chosen.name if chosen else None, strict)
+            self._reader = _codec.LogReader(file, chosen.name if chosen else None, strict)
             detected = self._reader.format
         except BaseException:
             self.close()
@@ -169,9 +180,10 @@ class _Log:
         return Diagnostic(self.name, found.line, found.column, found.message)
 
     def close(self) -> None:
-        if self._file is not None:
+        """Closes the file this log opened (a file object given stays open)."""
+        if self._file is not None and self._owned:
             self._file.close()
-            self._file = None
+        self._file = None
 
     def __enter__(self) -> Self:
         return self

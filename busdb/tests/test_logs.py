@@ -4,6 +4,7 @@ what reaches Python (numpy columns that own the reader's buffers)."""
 from __future__ import annotations
 
 import gzip
+import io
 import os
 from pathlib import Path
 from typing import Any
@@ -194,3 +195,14 @@ def test_a_cut_gzip_log_keeps_its_whole_lines(tmp_path: Path) -> None:
 def test_skipped_objects_are_counted(tmp_path: Path) -> None:
     frames = busdb.read_log(write(tmp_path, "a.asc", b"0.1 1 Statistic: D 0\n0.2 1 1 Rx d 0\n0.3 1 1 TxRq d 0\n"))
     assert (len(frames), frames.skipped) == (1, 2)
+
+
+def test_a_binary_file_object_is_read_where_it_stands_and_left_open(tmp_path: Path) -> None:
+    path = write(tmp_path, "a.log", b"(0) can0 1#\n" + CANDUMP)
+    with path.open("rb") as file:
+        file.readline()
+        frames = busdb.read_log(file)
+        assert not file.closed
+    assert frames.frame_id.tolist() == [0x123, 0x1ABCDEF0, 0x7FF]
+    with io.BytesIO(CANDUMP) as memory:
+        assert len(busdb.Frames.concatenate(busdb.iter_log(memory, format="candump", chunk_frames=1))) == 3
