@@ -40,6 +40,8 @@ public:
         if (error_) return 0;
         py::gil_scoped_acquire locked;
         try {
+            // Ctrl-C stops a long read here, once per read of the file.
+            if (PyErr_CheckSignals() != 0) throw py::error_already_set();
             const py::memoryview view = py::memoryview::from_memory(out, static_cast<py::ssize_t>(size));
             const py::object got = readinto_(view);
             view.attr("release")();

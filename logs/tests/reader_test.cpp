@@ -159,14 +159,16 @@ TEST(Gzip, MembersInARowAndDamage) {
 TEST(Sources, FilesByTheirUtf8Names) {
     const std::string path = common::test::nonAsciiPath(".log");
     common::test::writeFile(path, "(1) can0 1#\n");
-    auto source = FileSource::open(path);
-    ASSERT_TRUE(source);
-    EXPECT_EQ(source->size(), 12u);
-    auto reader = openLog(std::move(source), std::nullopt);
-    ASSERT_TRUE(reader);
-    FrameBatch batch;
-    EXPECT_FALSE(reader->read(batch, 10));
-    EXPECT_EQ(batch.size(), 1u);
+    {
+        auto source = FileSource::open(path);
+        ASSERT_TRUE(source);
+        EXPECT_EQ(source->size(), 12u);
+        auto reader = openLog(std::move(source), std::nullopt);
+        ASSERT_TRUE(reader);
+        FrameBatch batch;
+        EXPECT_FALSE(reader->read(batch, 10));
+        EXPECT_EQ(batch.size(), 1u);
+    }  // closed: Windows removes no open file
     common::test::removeFile(path);
     EXPECT_FALSE(FileSource::open(path));
     EXPECT_FALSE(FileSource::open(::testing::TempDir()));  // a directory
