@@ -231,6 +231,8 @@ private:
         frame.length = static_cast<std::uint8_t>(length);
         const char* words = p;
         if (token(words) == "remote" && token(words) == "request") {
+            // CAN FD has no remote frames: a classic one asks for at most 8 bytes.
+            if (length > kClassicWidth) return expected(bracket, "a remote request of at most 8 bytes");
             frame.remote = true;
             frame.fd = false;
             return true;

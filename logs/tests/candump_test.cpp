@@ -55,11 +55,11 @@ const CandumpCase kCases[] = {
     {"LinesThatDoNotParse",
      "(0.1) can0 123#1\n(0.2) can0 123#112233445566778899\n(0.3) can0 800#\n(0.4 can0 1#\n(x) can0 1#\n"
      "(0.5) can0\n(0.6) can0 123##Z\n(0.7) can0 123#R9\n  can0  123   [9]  00\n  can0  123   [2]  00\n"
-     "(0.8) can0 123#1122_E\n(0.9) can0 7FF#\n",
+     "(0.8) can0 123#1122_E\n  can0  123  [12]  remote request\n(0.9) can0 7FF#\n",
      {spec(0x7FF).at(0.9)},
      {"two hexadecimal digits", "at most 8 data bytes", "A standard identifier beyond 11 bits", "')' after the time",
       "a time in seconds", "a frame after the interface", "a CAN FD flags digit", "a length of 0 to 8 after 'R'",
-      "a length of at most 8", "2 data bytes, found 1", "a DLC of 9 to F"}},
+      "a length of at most 8", "2 data bytes, found 1", "a DLC of 9 to F", "a remote request of at most 8 bytes"}},
 };
 
 TEST(Candump, Lines) {
