@@ -21,10 +21,12 @@ __path__ = extend_path(__path__, __name__)
 from ._loading import load_file, load_string  # noqa: E402
 from .attributes import AttributeDefinition, AttributeValue  # noqa: E402
 from .dbc import Database, EnvironmentVariable, Message, Node, Signal  # noqa: E402
-from .codec import DecodedFrames, DecodedLog  # noqa: E402
+from .codec import DecodedFrames, FrameColumns  # noqa: E402
 from .diagnostics import Diagnostic, Problem  # noqa: E402
 from .errors import DecodeError, EncodeError  # noqa: E402
+from . import j1939  # noqa: E402  (busdb.j1939: J1939 frame ids and parameter groups)
 from .logs import Frames, LogError, LogFrame, iter_log, read_log  # noqa: E402
+from .tables import DecodedLog  # noqa: E402
 from .ncf import (  # noqa: E402
     Bitrate,
     Encoding,
@@ -50,6 +52,7 @@ __all__ = [
     "Encoding",
     "EnvironmentVariable",
     "Frame",
+    "FrameColumns",
     "FrameSignal",
     "Frames",
     "LinNode",

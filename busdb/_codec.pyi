@@ -1,21 +1,65 @@
 """Native engine of busdb's frame codec (see busdb.codec)."""
 
 from collections.abc import Buffer, Mapping
-from typing import IO, Any, Never
+from typing import IO, Any, Literal, Never
 
 import numpy as np
 import numpy.typing as npt
 
 MAX_FRAME_BYTES: int
 
-# name, start bit, length, big endian, kind (0 unsigned, 1 signed, 2 float32, 3 float64),
-# multiplexer index (-1 for none), selector values, scale, offset, minimum, maximum, choices
-SignalTuple = tuple[
-    str, int, int, bool, int, int, list[int], float, float, float | None, float | None, dict[int, str] | None
-]
+class SignalFormat:
+    """One signal as busdb.codec describes it: its bits and what its values are made of."""
+
+    def __init__(
+        self,
+        *,
+        name: str,
+        start: int,
+        length: int,
+        big_endian: bool,
+        kind: Literal["unsigned", "signed", "float32", "float64"],
+        multiplexer: int,
+        selectors: list[int],
+        scale: float,
+        offset: float,
+        minimum: float | None,
+        maximum: float | None,
+        choices: dict[int, str] | None,
+    ) -> None: ...
+    @property
+    def name(self) -> str: ...
+    @property
+    def start(self) -> int: ...
+    @property
+    def length(self) -> int: ...
+    @property
+    def big_endian(self) -> bool: ...
+    @property
+    def kind(self) -> Literal["unsigned", "signed", "float32", "float64"]: ...
+    @property
+    def multiplexer(self) -> int: ...
+    @property
+    def selectors(self) -> list[int]: ...
+    @property
+    def scale(self) -> float: ...
+    @property
+    def offset(self) -> float: ...
+    @property
+    def minimum(self) -> float | None: ...
+    @property
+    def maximum(self) -> float | None: ...
+    @property
+    def choices(self) -> dict[int, str] | None: ...
+
+class Columns:
+    @property
+    def values(self) -> dict[str, npt.NDArray[Any]]: ...
+    @property
+    def masks(self) -> dict[str, npt.NDArray[np.bool_]]: ...
 
 class Message:
-    def __init__(self, name: str, length: int, signals: list[SignalTuple]) -> None: ...
+    def __init__(self, name: str, length: int, signals: list[SignalFormat]) -> None: ...
     @property
     def name(self) -> str: ...
     @property
@@ -24,13 +68,28 @@ class Message:
     def encode(self, values: Mapping[str, object], scaling: bool, strict: bool) -> bytes: ...
     def decode_rows(
         self, payloads: npt.NDArray[np.uint8], rows: npt.NDArray[np.int64] | None, scaling: bool
-    ) -> tuple[dict[str, npt.NDArray[Any]], dict[str, npt.NDArray[np.bool_]]]: ...
-    def __getstate__(self) -> tuple[str, int, list[SignalTuple]]: ...
-    def __setstate__(self, state: tuple[str, int, list[SignalTuple]]) -> None: ...
+    ) -> Columns: ...
+
+class MessageKey:
+    def __init__(self, *, frame_id: int, is_extended_frame: bool, j1939: bool) -> None: ...
+    @property
+    def frame_id(self) -> int: ...
+    @property
+    def is_extended_frame(self) -> bool: ...
+    @property
+    def j1939(self) -> bool: ...
+
+class FrameGroups:
+    @property
+    def order(self) -> npt.NDArray[np.int64]: ...
+    @property
+    def counts(self) -> list[int]: ...
+    @property
+    def unknown(self) -> int: ...
 
 def group_frames(
-    message_ids: list[int], frame_ids: npt.NDArray[np.int64]
-) -> tuple[npt.NDArray[np.int64], list[int], int]: ...
+    messages: list[MessageKey], frame_ids: npt.NDArray[np.int64], is_extended_frame: npt.NDArray[np.bool_] | None
+) -> FrameGroups: ...
 
 # ----- log readers (see busdb.logs) -----
 

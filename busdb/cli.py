@@ -2,6 +2,8 @@
 
     busdb check [--errors-only] [--encoding ENC] FILE...
     busdb dump [--encoding ENC] FILE
+    busdb decode --db DB [LOG...]          (see busdb._log_commands)
+    busdb convert --db DB LOG... -o DIR
 
 `check` prints the reader's diagnostics as `file:line:column: error: message`,
 then the problems of the checks as `file: warning: [kind] message`. It exits
@@ -100,6 +102,10 @@ def _parser() -> argparse.ArgumentParser:
     dump.add_argument("file", metavar="FILE", help="a .dbc or .ncf file (others by their content)")
     _encoding_option(dump)
     dump.set_defaults(run=_dump)
+
+    from ._log_commands import add_commands  # they import this module
+
+    add_commands(commands)
     return parser
 
 

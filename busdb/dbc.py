@@ -23,6 +23,7 @@ if TYPE_CHECKING:
 
     from . import _codec
     from .diagnostics import Diagnostic, Problem
+    from .tables import DecodedLog, LogSource
 
 __all__ = ["Database", "EnvironmentVariable", "Message", "Node", "Signal", "PLACEHOLDER_NODE"]
 
@@ -45,6 +46,9 @@ _LONG_NAMES: Final = {
 
 # Reader numbers of Comment.Type and AttributeValue.ObjectType.
 _NODE, _MESSAGE, _SIGNAL, _ENVVAR = 0, 1, 2, 3
+
+_FLOAT_TYPES: Final[dict[int | None, codec.FloatType]] = {1: "single", 2: "double"}
+"""SIG_VALTYPE_ numbers of the IEEE float kinds."""
 
 SignalKey = tuple[int, str]
 """A signal as the file refers to it: the message id as written and the signal's name in SG_."""
@@ -336,6 +340,11 @@ class Signal:
             self._attributes = _attributes(tables.definitions_of("signal"), tables.signal_values.get(self._key))
         return self._attributes
 
+    @property
+    def float_type(self) -> codec.FloatType | None:
+        """"single" (SIG_VALTYPE_ 1) or "double" (2) for an IEEE float signal, else None."""
+        return _FLOAT_TYPES.get(self.message._database._tables.value_types.get(self._key))
+
     def __repr__(self) -> str:
         sign = "-" if self.is_signed else "+"
         order = 1 if self.byte_order == "little_endian" else 0
@@ -484,6 +493,18 @@ class Message:
     def is_multiplexed(self) -> bool:
         """True when the message has a multiplexer switch."""
         return any(signal.is_multiplexer for signal in self.signals)
+
+    @property
+    def protocol(self) -> str | None:
+        """"j1939" for a J1939 parameter group (VFrameFormat J1939PG, or ProtocolType J1939 on the
+        message or the network), else None."""
+        own = self.attributes
+        if own.get("VFrameFormat") == "J1939PG" or "J1939" in (
+            own.get("ProtocolType"),
+            self._database.attributes.get("ProtocolType"),
+        ):
+            return "j1939"
+        return None
 
     def decode(self, data: Buffer, *, decode_choices: bool = True, scaling: bool = True) -> dict[str, codec.Value]:
         """Signal name -> value of one frame (see busdb.codec). Raises DecodeError."""
@@ -716,13 +737,24 @@ class Database:
         """Message.encode of the message of this name or frame id."""
         return self.message(key).encode(values, scaling=scaling, strict=strict)
 
-    def decode_frames(self, frame_ids: object, payloads: object, *, scaling: bool = True) -> codec.DecodedLog:
+    def decode_frames(
+        self, frame_ids: object, payloads: object, *, scaling: bool = True, is_extended_frame: object = None
+    ) -> codec.FrameColumns:
         """A log of frames of many messages, decoded natively (see busdb.codec.decode_frames).
 
         `frame_ids`: N frame ids, as `Message.frame_id`; `payloads`: an N x 8 or N x 64 uint8
-        array. Returns message name -> (rows, columns); `unknown_frames` counts the frames
-        whose id no message has."""
-        return codec.decode_frames(self.messages, frame_ids, payloads, scaling=scaling)
+        array; `is_extended_frame`: N flags, to match frames by frame format too. Returns
+        message name -> (rows, columns); `unknown_frames` counts the frames no message takes."""
+        return codec.decode_frames(
+            self.messages, frame_ids, payloads, scaling=scaling, is_extended_frame=is_extended_frame
+        )
+
+    def decode_log(self, source: LogSource, *, decode_choices: bool = False, scaling: bool = True) -> DecodedLog:
+        """A whole log (a path, a Frames or Frames chunks) decoded into a pyarrow Table per
+        message (see busdb.tables). Needs pyarrow."""
+        from .tables import decode_log
+
+        return decode_log(self, source, decode_choices=decode_choices, scaling=scaling)
 
     def __iter__(self) -> Iterator[Message]:
         return iter(self.messages)

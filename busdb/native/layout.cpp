@@ -19,13 +19,15 @@ void storeBig64(std::uint8_t* p, std::uint64_t w) {
 }
 
 std::string checkFormat(const SignalFormat& format, std::size_t index, std::size_t count) {
-    if (format.length < 1 || format.length > 64)
-        return "length " + std::to_string(format.length) + " is not between 1 and 64 bits";
-    if (format.kind == ValueKind::Float32 && format.length != 32) return "a single-precision float needs 32 bits";
-    if (format.kind == ValueKind::Float64 && format.length != 64) return "a double-precision float needs 64 bits";
+    const std::string length = std::to_string(format.length);
+    if (format.length < 1 || format.length > 64) return "length " + length + " is not between 1 and 64 bits";
+    if (format.kind == ValueKind::Float32 && format.length != 32)
+        return "a single-precision float needs 32 bits, not " + length;
+    if (format.kind == ValueKind::Float64 && format.length != 64)
+        return "a double-precision float needs 64 bits, not " + length;
     if (format.start < 0) return "start bit " + std::to_string(format.start) + " is negative";
-    if (format.multiplexer >= 0 &&
-        (static_cast<std::size_t>(format.multiplexer) >= count || static_cast<std::size_t>(format.multiplexer) == index))
+    if (format.multiplexer >= 0 && (static_cast<std::uint64_t>(format.multiplexer) >= count ||
+                                    static_cast<std::uint64_t>(format.multiplexer) == index))
         return "its multiplexer is not another signal of the frame";
     return {};
 }
@@ -37,9 +39,12 @@ Field makeField(const SignalFormat& format, std::size_t frame_bytes) {
     f.big_endian = format.big_endian;
     f.sign_bit = format.kind == ValueKind::Signed ? std::uint64_t{1} << (format.length - 1) : 0;
     const auto frame_bits = static_cast<std::int64_t>(8 * frame_bytes);
+    // A start bit beyond the frame (little endian: the LSB; big endian: the
+    // MSB, in the same byte) leaves the field wholly outside: it reads as
+    // zero. Checked first, so that no later sum can overflow.
+    if (format.start >= frame_bits) return f;
     if (!format.big_endian) {
         const std::int64_t lsb = format.start;
-        if (lsb >= frame_bits) return f;  // wholly outside: reads as zero
         const std::int64_t inside = std::min<std::int64_t>(format.length, frame_bits - lsb);
         f.offset = static_cast<std::uint32_t>(lsb / 8);
         f.shift = static_cast<std::uint8_t>(lsb % 8);
@@ -50,7 +55,6 @@ Field makeField(const SignalFormat& format, std::size_t frame_bytes) {
     // Big endian: number the bits so that they run on from a byte's bit 0 to
     // the next byte's bit 7; the value then occupies msb..lsb in that order.
     const std::int64_t msb = 8 * (format.start / 8) + 7 - format.start % 8;
-    if (msb >= frame_bits) return f;
     const std::int64_t lsb = msb + format.length - 1;
     const std::int64_t outside = std::max<std::int64_t>(0, lsb - (frame_bits - 1));
     f.offset = static_cast<std::uint32_t>(msb / 8);
@@ -78,9 +82,9 @@ void insertBits(std::uint8_t* frame, const Field& f, std::uint64_t value) {
     }
 }
 
-bool Layout::build(std::size_t frame_bytes, std::vector<SignalFormat> formats, LayoutError& error) {
-    if (frame_bytes > kMaxFrameBytes) {
-        error = {-1, "a frame of " + std::to_string(frame_bytes) + " bytes is longer than 64 bytes"};
+bool Layout::build(std::int64_t frame_bytes, std::vector<SignalFormat> formats, LayoutError& error) {
+    if (frame_bytes < 0 || frame_bytes > static_cast<std::int64_t>(kMaxFrameBytes)) {
+        error = {-1, "a length of " + std::to_string(frame_bytes) + " bytes is not between 0 and 64"};
         return false;
     }
     for (std::size_t i = 0; i < formats.size(); ++i) {
@@ -91,7 +95,7 @@ bool Layout::build(std::size_t frame_bytes, std::vector<SignalFormat> formats, L
         }
         std::sort(formats[i].selectors.begin(), formats[i].selectors.end());
     }
-    frame_bytes_ = frame_bytes;
+    frame_bytes_ = static_cast<std::size_t>(frame_bytes);
     formats_ = std::move(formats);
     fields_ = fieldsFor(frame_bytes);
     slots_.assign(formats_.size(), -1);
@@ -138,16 +142,16 @@ std::size_t Layout::readExtent(const std::vector<Field>& fields) {
     return extent;
 }
 
-bool Layout::selects(std::size_t i, std::int64_t multiplexer_value) const {
-    const std::vector<std::int64_t>& s = formats_[i].selectors;
-    return std::binary_search(s.begin(), s.end(), multiplexer_value);
+bool Layout::selects(std::size_t i, std::uint64_t multiplexer_bits) const {
+    const std::vector<std::uint64_t>& s = formats_[i].selectors;
+    return std::binary_search(s.begin(), s.end(), multiplexer_bits);
 }
 
 void Layout::decodeFrame(const std::uint8_t* frame, std::uint64_t* bits, bool* selected) const {
     for (std::uint32_t i : order_) {
         bits[i] = signExtend(extractBits(frame, fields_[i]), fields_[i]);
-        const int m = formats_[i].multiplexer;
-        selected[i] = m < 0 || (selected[m] && selects(i, static_cast<std::int64_t>(bits[m])));
+        const std::int64_t m = formats_[i].multiplexer;
+        selected[i] = m < 0 || (selected[m] && selects(i, bits[m]));
     }
 }
 
@@ -253,12 +257,12 @@ void writeRaw(ValueKind kind, void* out, const std::uint64_t* bits, const std::u
 // null when always) and holds one of the signal's selector values.
 void selectBlock(const Layout& layout, std::size_t i, const std::uint64_t* mux, const std::uint8_t* above,
                  std::size_t n, std::uint8_t* sel) {
-    const std::vector<std::int64_t>& selectors = layout.format(i).selectors;
+    const std::vector<std::uint64_t>& selectors = layout.format(i).selectors;
     if (selectors.size() == 1) {
-        const auto only = static_cast<std::uint64_t>(selectors[0]);
+        const std::uint64_t only = selectors[0];
         for (std::size_t r = 0; r < n; ++r) sel[r] = mux[r] == only;
     } else {
-        for (std::size_t r = 0; r < n; ++r) sel[r] = layout.selects(i, static_cast<std::int64_t>(mux[r]));
+        for (std::size_t r = 0; r < n; ++r) sel[r] = layout.selects(i, mux[r]);
     }
     if (above)
         for (std::size_t r = 0; r < n; ++r) sel[r] = sel[r] & above[r];
@@ -288,7 +292,8 @@ public:
             }
             std::uint8_t* copy = scratch_.data() + j * kPaddedFrameBytes;
             std::memset(copy, 0, kPaddedFrameBytes);
-            std::memcpy(copy, source_.base + start, copy_bytes_);
+            // Rows of no bytes may have no memory at all (a null base).
+            if (copy_bytes_) std::memcpy(copy, source_.base + start, copy_bytes_);
             rows[j] = copy;
         }
         return true;
@@ -349,40 +354,81 @@ bool decodeColumns(const Layout& layout, const RowSource& source, bool scaled, C
 // ---------------------------------------------------------------------------
 // Logs of many messages.
 
-FrameTable::FrameTable(const std::vector<std::uint64_t>& ids) : direct_(kDirect, -1) {
-    for (std::size_t m = 0; m < ids.size(); ++m) {
+std::uint32_t parameterGroup(std::uint32_t frame_id) {
+    const std::uint32_t group = (frame_id >> 8) & 0x3FFFF;  // reserved, data page, PDU format and specific
+    const std::uint32_t pdu_format = (group >> 8) & 0xFF;
+    return pdu_format < 240 ? group & 0x3FF00 : group;
+}
+
+namespace {
+// The frame format's place in a key: above every id a frame can have.
+constexpr std::uint64_t kExtendedKeyBit = std::uint64_t{1} << 63;
+}  // namespace
+
+FrameTable::FrameTable(const std::vector<MessageKey>& messages, bool by_format)
+    : format_bit_(by_format ? kExtendedKeyBit : 0), direct_(kDirect, -1) {
+    for (std::size_t m = 0; m < messages.size(); ++m) {
+        const MessageKey& message = messages[m];
+        if (message.frame_id < 0) continue;
         const auto number = static_cast<std::int32_t>(m);
-        if (ids[m] < kDirect) {
-            if (direct_[ids[m]] < 0) direct_[ids[m]] = number;
+        const std::uint64_t exact = key(message.frame_id, message.extended);
+        if (exact < kDirect) {
+            if (direct_[exact] < 0) direct_[exact] = number;
         } else {
-            others_.emplace_back(ids[m], number);
+            others_.emplace_back(exact, number);
+        }
+        if (message.j1939 && message.frame_id <= kMaxExtendedId) {
+            const std::uint32_t group = parameterGroup(static_cast<std::uint32_t>(message.frame_id));
+            groups_.emplace_back(key(group, message.extended), number);
         }
     }
-    // Stable, so that of equal ids the first message comes first.
-    std::stable_sort(others_.begin(), others_.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Stable, so that of equal keys the first message comes first.
+    const auto by_key = [](const Entry& a, const Entry& b) { return a.first < b.first; };
+    std::stable_sort(others_.begin(), others_.end(), by_key);
+    std::stable_sort(groups_.begin(), groups_.end(), by_key);
 }
 
-std::int32_t FrameTable::find(std::int64_t frame_id) const {
-    if (frame_id < 0) return -1;
+std::uint64_t FrameTable::key(std::int64_t frame_id, bool extended) const {
     const auto id = static_cast<std::uint64_t>(frame_id);
-    if (id < kDirect) return direct_[id];
-    auto it = std::lower_bound(others_.begin(), others_.end(), id,
-                               [](const auto& entry, std::uint64_t key) { return entry.first < key; });
-    return it != others_.end() && it->first == id ? it->second : -1;
+    return extended ? id | format_bit_ : id;
 }
 
-FrameGroups classifyFrames(const FrameTable& table, std::size_t messages, const std::int64_t* ids, std::size_t n) {
-    FrameGroups groups;
-    groups.message_of_row.resize(n);
-    groups.counts.assign(messages, 0);
+std::int32_t FrameTable::lookup(const std::vector<Entry>& entries, std::uint64_t key) {
+    auto it = std::lower_bound(entries.begin(), entries.end(), key,
+                               [](const Entry& entry, std::uint64_t k) { return entry.first < k; });
+    return it != entries.end() && it->first == key ? it->second : -1;
+}
+
+std::int32_t FrameTable::find(std::int64_t frame_id, bool extended) const {
+    if (frame_id < 0) return -1;
+    const std::uint64_t exact = key(frame_id, extended);
+    const std::int32_t found = exact < kDirect ? direct_[exact] : lookup(others_, exact);
+    return found >= 0 || groups_.empty() ? found : findGroup(frame_id, extended);
+}
+
+// Out of the exact lookup's way: most logs have no J1939 messages, or few
+// frames that no id matches.
+std::int32_t FrameTable::findGroup(std::int64_t frame_id, bool extended) const {
+    if (frame_id > kMaxExtendedId) return -1;
+    return lookup(groups_, key(parameterGroup(static_cast<std::uint32_t>(frame_id)), extended));
+}
+
+namespace {
+
+// One pass over the frames; the frame formats, when given, are read per frame.
+template <bool ByFormat>
+void classifyInto(FrameGroups& groups, const FrameTable& table, const std::int64_t* ids, const std::uint8_t* extended,
+                  std::size_t n) {
     // Logs repeat ids in runs; the last lookup is kept.
     std::int64_t last_id = -1;
-    std::int32_t last_message = -1;
+    bool last_extended = false;
+    std::int32_t last_message = table.find(last_id, false);
     for (std::size_t r = 0; r < n; ++r) {
-        if (ids[r] != last_id || r == 0) {
+        const bool is_extended = ByFormat && extended[r] != 0;
+        if (ids[r] != last_id || is_extended != last_extended) {
             last_id = ids[r];
-            last_message = table.find(last_id);
+            last_extended = is_extended;
+            last_message = table.find(last_id, is_extended);
         }
         groups.message_of_row[r] = last_message;
         if (last_message < 0) {
@@ -390,6 +436,20 @@ FrameGroups classifyFrames(const FrameTable& table, std::size_t messages, const 
         } else {
             ++groups.counts[static_cast<std::size_t>(last_message)];
         }
+    }
+}
+
+}  // namespace
+
+FrameGroups classifyFrames(const FrameTable& table, std::size_t messages, const std::int64_t* ids,
+                           const std::uint8_t* extended, std::size_t n) {
+    FrameGroups groups;
+    groups.message_of_row.resize(n);
+    groups.counts.assign(messages, 0);
+    if (extended) {
+        classifyInto<true>(groups, table, ids, extended, n);
+    } else {
+        classifyInto<false>(groups, table, ids, nullptr, n);
     }
     return groups;
 }

@@ -21,14 +21,17 @@ constexpr std::size_t kPaddedFrameBytes = 80;
 
 enum class ValueKind : std::uint8_t { Unsigned, Signed, Float32, Float64 };
 
-// One signal as the database describes it.
+// One signal as the database describes it. Any values may arrive here (a
+// layout checks them before it uses them).
 struct SignalFormat {
-    std::int64_t start = 0;  // start bit as written: the LSB (little endian) or MSB (big endian)
-    int length = 0;          // 1..64 bits; 32 or 64 for floats
+    std::int64_t start = 0;   // start bit as written: the LSB (little endian) or MSB (big endian)
+    std::int64_t length = 0;  // 1..64 bits; 32 for Float32, 64 for Float64
     bool big_endian = false;
     ValueKind kind = ValueKind::Unsigned;
-    int multiplexer = -1;                 // index of the signal that selects this one, or -1
-    std::vector<std::int64_t> selectors;  // values of that signal that select this one
+    std::int64_t multiplexer = -1;  // index of the signal that selects this one, or -1
+    // The values of that signal that select this one, as the 64-bit patterns
+    // its raw value has (sign-extended when it is signed).
+    std::vector<std::uint64_t> selectors;
 };
 
 // A signal's bits prepared for a 64-bit load at `offset`. Bits that lie
@@ -106,7 +109,7 @@ class Layout {
 public:
     // Checks the formats and prepares every field; on a fault returns false and
     // fills `error`.
-    bool build(std::size_t frame_bytes, std::vector<SignalFormat> formats, LayoutError& error);
+    bool build(std::int64_t frame_bytes, std::vector<SignalFormat> formats, LayoutError& error);
 
     std::size_t frameBytes() const { return frame_bytes_; }
     std::size_t size() const { return formats_.size(); }
@@ -119,9 +122,9 @@ public:
     // Bytes a row must offer, from its start, for direct loads.
     static std::size_t readExtent(const std::vector<Field>& fields);
 
-    // Whether signal i is selected by its multiplexer having this value (its
-    // bits, sign-extended when signed, read as a signed number).
-    bool selects(std::size_t i, std::int64_t multiplexer_value) const;
+    // Whether signal i is selected by its multiplexer having these raw bits
+    // (sign-extended when it is signed).
+    bool selects(std::size_t i, std::uint64_t multiplexer_bits) const;
     // Signals that select others get a slot in the block decoder, else -1.
     const std::vector<std::int32_t>& multiplexerSlots() const { return slots_; }
 
@@ -165,18 +168,44 @@ struct Column {
 // writes nothing more) when a row index is outside the matrix.
 bool decodeColumns(const Layout& layout, const RowSource& source, bool scaled, Column* columns);
 
-// Message numbers of frame ids: a table for standard 11-bit ids, a sorted
-// list for the rest. The first message given an id keeps it.
+// The largest 29-bit (extended) frame id.
+constexpr std::int64_t kMaxExtendedId = 0x1FFFFFFF;
+
+// The J1939 parameter group number of a 29-bit frame id: the id without its
+// priority and source address, and without the destination address (PDU
+// specific) of a PDU1 group (PDU format below 240).
+std::uint32_t parameterGroup(std::uint32_t frame_id);
+
+// What a log's frame is matched against: a message's id, its frame format,
+// and whether it is a J1939 parameter group. A negative id matches nothing.
+struct MessageKey {
+    std::int64_t frame_id = -1;
+    bool extended = false;
+    bool j1939 = false;
+};
+
+// Message numbers of frame ids. An exact id (with the frame format, where
+// frames give theirs) wins; a frame no id matches goes to the J1939 message
+// of its parameter group. The first message given an id, or a group, keeps
+// it. Standard 11-bit ids are looked up in a table, the rest in sorted lists.
 class FrameTable {
 public:
-    explicit FrameTable(const std::vector<std::uint64_t>& ids);
-    // Message number of a frame id, or -1.
-    std::int32_t find(std::int64_t frame_id) const;
+    // `by_format`: frames come with their format, and match only messages of it.
+    FrameTable(const std::vector<MessageKey>& messages, bool by_format);
+    // Message number of a frame, or -1; `extended` counts only by format.
+    std::int32_t find(std::int64_t frame_id, bool extended) const;
 
 private:
+    using Entry = std::pair<std::uint64_t, std::int32_t>;
     static constexpr std::size_t kDirect = 2048;
+    std::uint64_t key(std::int64_t frame_id, bool extended) const;
+    static std::int32_t lookup(const std::vector<Entry>& entries, std::uint64_t key);
+    std::int32_t findGroup(std::int64_t frame_id, bool extended) const;
+
+    std::uint64_t format_bit_;  // what an extended frame adds to its key: nothing unless by format
     std::vector<std::int32_t> direct_;
-    std::vector<std::pair<std::uint64_t, std::int32_t>> others_;
+    std::vector<Entry> others_;
+    std::vector<Entry> groups_;  // J1939 messages by parameter group
 };
 
 // A log's frames sorted by message: `message_of_row` (-1 for unknown ids),
@@ -187,7 +216,9 @@ struct FrameGroups {
     std::size_t unknown = 0;
 };
 
-FrameGroups classifyFrames(const FrameTable& table, std::size_t messages, const std::int64_t* ids, std::size_t n);
+// `extended` (one flag per frame) may be null when the frames give no format.
+FrameGroups classifyFrames(const FrameTable& table, std::size_t messages, const std::int64_t* ids,
+                           const std::uint8_t* extended, std::size_t n);
 // Row indices of message 0's frames, then message 1's, ..., each in log
 // order; `order` holds the sum of the counts.
 void orderFrames(const FrameGroups& groups, std::int64_t* order);

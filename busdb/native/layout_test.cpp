@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <limits>
 #include <random>
 
 namespace busdb::codec {
@@ -17,7 +18,7 @@ Frame frameOf(std::initializer_list<std::uint8_t> bytes) {
     return f;
 }
 
-SignalFormat format(std::int64_t start, int length, bool big_endian, ValueKind kind = ValueKind::Unsigned) {
+SignalFormat format(std::int64_t start, std::int64_t length, bool big_endian, ValueKind kind = ValueKind::Unsigned) {
     SignalFormat s;
     s.start = start;
     s.length = length;
@@ -107,7 +108,7 @@ TEST(LayoutTest, MatchesBitByBitReadingEverywhere) {
 
 TEST(LayoutTest, RejectsLayoutsItCannotDecode) {
     struct Bad {
-        std::size_t bytes;
+        std::int64_t bytes;
         SignalFormat format;
         int signal;
         const char* text;
@@ -115,10 +116,14 @@ TEST(LayoutTest, RejectsLayoutsItCannotDecode) {
     SignalFormat self_mux = format(0, 8, false);
     self_mux.multiplexer = 0;
     const Bad cases[] = {
-        {65, format(0, 8, false), -1, "a frame of 65 bytes is longer than 64 bytes"},
+        {65, format(0, 8, false), -1, "a length of 65 bytes is not between 0 and 64"},
+        {-1, format(0, 8, false), -1, "a length of -1 bytes is not between 0 and 64"},
         {8, format(0, 0, false), 0, "length 0 is not between 1 and 64 bits"},
         {8, format(0, 65, false), 0, "length 65 is not between 1 and 64 bits"},
-        {8, format(0, 16, false, ValueKind::Float32), 0, "a single-precision float needs 32 bits"},
+        {8, format(0, std::int64_t{1} << 40, false), 0, "length 1099511627776 is not between 1 and 64 bits"},
+        {8, format(0, 16, false, ValueKind::Float32), 0, "a single-precision float needs 32 bits, not 16"},
+        {8, format(0, 64, false, ValueKind::Float32), 0, "a single-precision float needs 32 bits, not 64"},
+        {8, format(0, 32, false, ValueKind::Float64), 0, "a double-precision float needs 64 bits, not 32"},
         {8, format(-1, 8, false), 0, "start bit -1 is negative"},
         {8, self_mux, 0, "its multiplexer is not another signal of the frame"},
     };
@@ -142,7 +147,8 @@ TEST(LayoutTest, RejectsLayoutsItCannotDecode) {
 // 1 and 2 (byte 1) with values 2 and 3; 2 selects 0 (byte 2) with value 5.
 // Signal 0 comes before its multiplexers, so the order must reorder it.
 Layout nestedMultiplexing() {
-    std::vector<SignalFormat> formats = {format(16, 8, false), format(8, 8, false), format(8, 8, false), format(0, 8, false)};
+    std::vector<SignalFormat> formats = {format(16, 8, false), format(8, 8, false), format(8, 8, false),
+                                         format(0, 8, false)};
     formats[0].multiplexer = 2;
     formats[0].selectors = {5};
     formats[1].multiplexer = 3;
@@ -205,6 +211,13 @@ TEST(LayoutTest, ColumnsMatchFramesIncludingTailRowsAndGathers) {
             }
         }
     }
+    // Rows of no bytes, with no memory behind them: every signal reads zero.
+    RowSource empty_rows{nullptr, 3, 0, 0, nullptr, 3};
+    std::vector<std::vector<std::uint64_t>> zeros(4, std::vector<std::uint64_t>(3, 1));
+    std::vector<Column> zero_columns(4);
+    for (int i = 0; i < 4; ++i) zero_columns[i] = {zeros[i].data(), nullptr, 1.0, 0.0};
+    ASSERT_TRUE(decodeColumns(layout, empty_rows, false, zero_columns.data()));
+    EXPECT_EQ(zeros[3], (std::vector<std::uint64_t>{0, 0, 0}));
     std::vector<std::int64_t> bad = {0, 300};
     RowSource source{matrix.data(), n, width, width, bad.data(), bad.size()};
     std::vector<double> column(2);
@@ -212,14 +225,119 @@ TEST(LayoutTest, ColumnsMatchFramesIncludingTailRowsAndGathers) {
     EXPECT_FALSE(decodeColumns(layout, source, true, columns.data()));
 }
 
+// Start bits far beyond any frame (up to the largest a format can hold)
+// leave the field outside: it reads as zero and writes nothing.
+TEST(LayoutTest, StartBitsFarOutsideReadZero) {
+    for (bool big_endian : {false, true}) {
+        for (std::int64_t start : {std::int64_t{64}, std::int64_t{1} << 40, std::numeric_limits<std::int64_t>::max()}) {
+            Layout layout;
+            LayoutError error;
+            ASSERT_TRUE(layout.build(8, {format(start, 64, big_endian)}, error)) << error.text;
+            Frame frame;
+            frame.fill(0xFF);
+            std::uint64_t bits = 1;
+            bool selected = false;
+            layout.decodeFrame(frame.data(), &bits, &selected);
+            EXPECT_EQ(bits, 0u) << start;
+            Frame written{};
+            insertBits(written.data(), layout.field(0), ~std::uint64_t{0});
+            EXPECT_EQ(written, Frame{}) << start;
+        }
+    }
+}
+
+// A signed multiplexer selects by its sign-extended bits: -1 of a 4-bit
+// switch is the selector 0xFFFF_FFFF_FFFF_FFFF, and the raw value 15 of an
+// unsigned one is 15.
+TEST(LayoutTest, SelectsBySignExtendedBits) {
+    for (bool is_signed : {false, true}) {
+        std::vector<SignalFormat> formats = {format(0, 4, false, is_signed ? ValueKind::Signed : ValueKind::Unsigned),
+                                             format(8, 8, false)};
+        formats[1].multiplexer = 0;
+        formats[1].selectors = {is_signed ? ~std::uint64_t{0} : 15};
+        Layout layout;
+        LayoutError error;
+        ASSERT_TRUE(layout.build(8, formats, error)) << error.text;
+        std::uint64_t bits[2];
+        bool selected[2];
+        layout.decodeFrame(frameOf({0x0F, 1}).data(), bits, selected);
+        EXPECT_TRUE(selected[1]) << is_signed;
+        layout.decodeFrame(frameOf({0x0E, 1}).data(), bits, selected);
+        EXPECT_FALSE(selected[1]) << is_signed;
+    }
+}
+
+TEST(LayoutTest, ParameterGroupsOfFrameIds) {
+    struct Group {
+        std::uint32_t frame_id;
+        std::uint32_t group;
+    };
+    const Group cases[] = {
+        {0x18FEF100, 0xFEF1},   // PDU2 (PF 254): the PDU specific is the group extension
+        {0x0CF00400, 0xF004},   // PF 240, the first PDU2 format
+        {0x18EA00FE, 0xEA00},   // PDU1 (PF 234): the destination address is left out
+        {0x18EA55FE, 0xEA00},   // another destination
+        {0x1BEA55FE, 0x3EA00},  // reserved and data page bits belong to the group
+        {0x1FFFFFFF, 0x3FFFF},  // every bit
+        {0, 0},                 // none
+    };
+    for (const Group& c : cases) EXPECT_EQ(parameterGroup(c.frame_id), c.group) << std::hex << c.frame_id;
+}
+
+struct GroupCase {
+    const char* what;
+    std::vector<MessageKey> messages;
+    std::vector<std::int64_t> ids;
+    std::vector<std::uint8_t> extended;  // empty: the frames give no format
+    std::vector<std::int32_t> message_of_row;
+};
+
+MessageKey key(std::int64_t frame_id, bool extended = false, bool j1939 = false) { return {frame_id, extended, j1939}; }
+
 TEST(LayoutTest, GroupsFramesByMessageInLogOrder) {
-    // 0x7FF and 0x18FF0000 go to messages 0 and 1; 0x100 is claimed twice and
-    // the first message keeps it.
-    const FrameTable table({0x7FF, 0x18FF0000, 0x100, 0x100});
+    const GroupCase cases[] = {
+        // 0x100 is claimed twice: the first message keeps it.
+        {"exact ids",
+         {key(0x7FF), key(0x18FF0000, true), key(0x100), key(0x100)},
+         {0x100, 0x7FF, 5, 0x18FF0000, 0x100, -1, 0x7FF},
+         {},
+         {2, 0, -1, 1, 2, -1, 0}},
+        {"a negative message id matches nothing", {key(-1), key(5)}, {5, -1}, {}, {1, -1}},
+        // J1939: other priorities and source addresses go to the group's
+        // message; PDU1 destinations too; an exact id wins; the first
+        // message of a group keeps it; only J1939 messages take groups.
+        {"J1939 groups",
+         {key(0x18FEF1FE, true, true), key(0x18EA00FE, true, true), key(0x0CFEF100, true), key(0x18EA0000, true, true),
+          key(0x18F00400, true)},
+         {0x18FEF1FE, 0x0CFEF117, 0x18EA55FE, 0x0CFEF100, 0x1CEA0001, 0x18F00417, 0x18FEF1FE + 0x20000000},
+         {},
+         {0, 0, 1, 2, 1, -1, -1}},
+        // By format: an id matches a message of its own format only.
+        {"frame formats",
+         {key(0x100), key(0x100, true), key(0x18FEF100, true, true)},
+         {0x100, 0x100, 0x18FEF117, 0x18FEF117, 0x7FF},
+         {0, 1, 1, 0, 1},
+         {0, 1, 2, -1, -1}},
+        {"one format throughout a run", {key(0x100), key(0x100, true)}, {0x100, 0x100, 0x100}, {1, 1, 0}, {1, 1, 0}},
+    };
+    for (const GroupCase& c : cases) {
+        const bool by_format = !c.extended.empty();
+        const FrameTable table(c.messages, by_format);
+        const FrameGroups groups = classifyFrames(table, c.messages.size(), c.ids.data(),
+                                                  by_format ? c.extended.data() : nullptr, c.ids.size());
+        EXPECT_EQ(groups.message_of_row, c.message_of_row) << c.what;
+        std::size_t unknown = 0;
+        std::vector<std::size_t> counts(c.messages.size());
+        for (std::int32_t m : c.message_of_row) m < 0 ? ++unknown : ++counts[static_cast<std::size_t>(m)];
+        EXPECT_EQ(groups.unknown, unknown) << c.what;
+        EXPECT_EQ(groups.counts, counts) << c.what;
+    }
+}
+
+TEST(LayoutTest, OrdersFramesByMessageInLogOrder) {
+    const FrameTable table({key(0x7FF), key(0x18FF0000), key(0x100), key(0x100)}, false);
     const std::int64_t ids[] = {0x100, 0x7FF, 5, 0x18FF0000, 0x100, -1, 0x7FF};
-    const FrameGroups groups = classifyFrames(table, 4, ids, 7);
-    EXPECT_EQ(groups.unknown, 2u);
-    EXPECT_EQ(groups.counts, (std::vector<std::size_t>{2, 1, 2, 0}));
+    const FrameGroups groups = classifyFrames(table, 4, ids, nullptr, 7);
     std::vector<std::int64_t> order(5);
     orderFrames(groups, order.data());
     EXPECT_EQ(order, (std::vector<std::int64_t>{1, 6, 3, 0, 4}));

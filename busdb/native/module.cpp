@@ -2,6 +2,10 @@
 // message's prepared layout together with the Python objects its results are
 // made of (signal names, choice tables), so that a frame is decoded or
 // encoded in one call. The bit work lives in layout.h/.cpp.
+//
+// Python objects the engine reads are owned while it reads them: a value
+// taken from the caller's dict is a new reference, since its own __float__ or
+// __index__ may empty that dict; choice tables are the engine's own copies.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -13,18 +17,19 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "busdb/native/layout.h"
 #include "busdb/native/logs.h"
+#include "common/python/text.h"
 
 namespace py = pybind11;
 using busdb::codec::Column;
-using busdb::codec::Field;
-using busdb::codec::kMaxFrameBytes;
 using busdb::codec::kPaddedFrameBytes;
 using busdb::codec::Layout;
 using busdb::codec::LayoutError;
+using busdb::codec::MessageKey;
 using busdb::codec::SignalFormat;
 using busdb::codec::ValueKind;
 
@@ -39,7 +44,55 @@ PyObject* encode_error = nullptr;
     throw py::error_already_set();
 }
 
-std::string reprOf(py::handle h) { return py::repr(h).cast<std::string>(); }
+// Raises `type` with `cause` (a reference it takes) as its cause.
+[[noreturn]] void raiseFrom(PyObject* type, const std::string& text, PyObject* cause) {
+    PyErr_SetString(type, text.c_str());
+    PyObject* error = PyErr_GetRaisedException();
+    PyException_SetContext(error, Py_NewRef(cause));
+    PyException_SetCause(error, cause);
+    PyErr_SetRaisedException(error);
+    throw py::error_already_set();
+}
+
+// A name as UTF-8, its unencodable characters escaped.
+std::string utf8(py::handle text) {
+    py::object bytes =
+        py::reinterpret_steal<py::object>(PyUnicode_AsEncodedString(text.ptr(), "utf-8", "backslashreplace"));
+    if (!bytes) throw py::error_already_set();
+    return {PyBytes_AS_STRING(bytes.ptr()), static_cast<std::size_t>(PyBytes_GET_SIZE(bytes.ptr()))};
+}
+
+std::string typeName(py::handle h) { return Py_TYPE(h.ptr())->tp_name; }
+
+// repr() of a value for an error message; an int of more than 256 bits is
+// described by its size, an object whose repr fails by its type.
+std::string reprOf(py::handle h) {
+    if (PyLong_Check(h.ptr())) {
+        const auto bits = py::reinterpret_steal<py::object>(PyObject_CallMethod(h.ptr(), "bit_length", nullptr));
+        if (!bits) throw py::error_already_set();
+        if (PyLong_AsLong(bits.ptr()) > 256) return "an integer of " + utf8(py::str(bits)) + " bits";
+    }
+    PyObject* text = PyObject_Repr(h.ptr());
+    if (text) return utf8(py::reinterpret_steal<py::object>(text));
+    PyErr_Clear();
+    return "a " + typeName(h) + " object";
+}
+
+// Whether the pending exception says that a conversion failed (and not, say,
+// KeyboardInterrupt).
+bool conversionFailed() {
+    return PyErr_ExceptionMatches(PyExc_TypeError) || PyErr_ExceptionMatches(PyExc_ValueError) ||
+           PyErr_ExceptionMatches(PyExc_ArithmeticError) || PyErr_ExceptionMatches(PyExc_BufferError);
+}
+
+// A flag argument: True or False (numpy's bool as well).
+bool flag(py::handle value, const char* name) {
+    if (value.ptr() == Py_True) return true;
+    if (value.ptr() == Py_False) return false;
+    const std::string_view type = Py_TYPE(value.ptr())->tp_name;
+    if (type == "numpy.bool" || type == "numpy.bool_") return PyObject_IsTrue(value.ptr()) == 1;
+    throw py::type_error(std::string(name) + " must be True or False, not " + typeName(value));
+}
 
 // x - y into `out`; false, leaving `out` alone, where the difference does not
 // fit in 64 bits.
@@ -51,7 +104,78 @@ bool subtractExactly(std::int64_t x, std::int64_t y, std::int64_t& out) {
     return true;
 }
 
-// What a signal's Python results are made of.
+bool isIntegral(double x) { return std::isfinite(x) && std::nearbyint(x) == x && std::fabs(x) < 9.0e18; }
+
+bool isInteger(ValueKind kind) { return kind == ValueKind::Unsigned || kind == ValueKind::Signed; }
+
+// The value kinds by the names Python gives them.
+struct KindName {
+    ValueKind kind;
+    const char* name;
+};
+constexpr KindName kKindNames[] = {{ValueKind::Unsigned, "unsigned"},
+                                   {ValueKind::Signed, "signed"},
+                                   {ValueKind::Float32, "float32"},
+                                   {ValueKind::Float64, "float64"}};
+
+ValueKind kindNamed(const std::string& name) {
+    for (const KindName& k : kKindNames)
+        if (name == k.name) return k.kind;
+    throw py::value_error("kind must be 'unsigned', 'signed', 'float32' or 'float64', not '" + name + "'");
+}
+
+const char* nameOf(ValueKind kind) {
+    for (const KindName& k : kKindNames)
+        if (k.kind == kind) return k.name;
+    return "";
+}
+
+// A dict of the engine's own, with the same items.
+py::object ownCopy(const py::object& table) {
+    if (table.is_none()) return table;
+    if (!PyDict_Check(table.ptr())) throw py::type_error("choices must be a dict or None, not " + typeName(table));
+    return py::reinterpret_steal<py::object>(PyDict_Copy(table.ptr()));
+}
+
+// The value `table` holds for `key`, as a new reference, or null.
+py::object lookup(py::handle table, py::handle key) {
+    PyObject* found = nullptr;
+    if (PyDict_GetItemRef(table.ptr(), key.ptr(), &found) < 0) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(found);
+}
+
+// One signal as busdb.codec describes it to the engine (SignalFormat in
+// Python): its bit layout, and what its Python results are made of.
+struct SignalSpec {
+    py::str name;
+    SignalFormat format;
+    double scale = 1.0;
+    double offset = 0.0;
+    std::optional<double> minimum;
+    std::optional<double> maximum;
+    py::object choices = py::none();  // dict raw -> name of its own, or None
+};
+
+SignalSpec makeSpec(py::str name, std::int64_t start, std::int64_t length, bool big_endian, const std::string& kind,
+                    std::int64_t multiplexer, std::vector<std::uint64_t> selectors, double scale, double offset,
+                    std::optional<double> minimum, std::optional<double> maximum, const py::object& choices) {
+    SignalSpec spec;
+    spec.name = std::move(name);
+    spec.format.start = start;
+    spec.format.length = length;
+    spec.format.big_endian = big_endian;
+    spec.format.kind = kindNamed(kind);
+    spec.format.multiplexer = multiplexer;
+    spec.format.selectors = std::move(selectors);
+    spec.scale = scale;
+    spec.offset = offset;
+    spec.minimum = minimum;
+    spec.maximum = maximum;
+    spec.choices = ownCopy(choices);
+    return spec;
+}
+
+// What a signal's Python results are made of, ready for use.
 struct SignalInfo {
     py::str name;
     double scale = 1.0;
@@ -65,27 +189,28 @@ struct SignalInfo {
     py::dict by_name;    // name -> raw
 };
 
-bool isIntegral(double x) { return std::isfinite(x) && std::nearbyint(x) == x && std::fabs(x) < 9.0e18; }
-
-bool isInteger(ValueKind kind) { return kind == ValueKind::Unsigned || kind == ValueKind::Signed; }
-
-// A Python object that owns a new reference, released on scope exit.
-struct Owned {
-    PyObject* p;
-    explicit Owned(PyObject* o) : p(o) {
-        if (!p) throw py::error_already_set();
+SignalInfo makeInfo(const SignalSpec& spec) {
+    SignalInfo info;
+    info.name = spec.name;
+    info.scale = spec.scale;
+    info.offset = spec.offset;
+    info.minimum = spec.minimum;
+    info.maximum = spec.maximum;
+    info.int_scaling = isInteger(spec.format.kind) && isIntegral(info.scale) && isIntegral(info.offset);
+    if (info.int_scaling) {
+        info.int_scale = static_cast<std::int64_t>(info.scale);
+        info.int_offset = static_cast<std::int64_t>(info.offset);
     }
-    ~Owned() { Py_XDECREF(p); }
-    Owned(const Owned&) = delete;
-    Owned& operator=(const Owned&) = delete;
-    PyObject* release() {
-        PyObject* o = p;
-        p = nullptr;
-        return o;
-    }
-};
+    info.choices = spec.choices;
+    // A name given to several raw values encodes as the first of them.
+    if (!info.choices.is_none())
+        for (auto item : py::reinterpret_borrow<py::dict>(info.choices))
+            if (PyDict_SetDefaultRef(info.by_name.ptr(), item.second.ptr(), item.first.ptr(), nullptr) < 0)
+                throw py::error_already_set();
+    return info;
+}
 
-// Bytes of a bytes-like object, held for the object's scope.
+// Bytes of a bytes-like object of single bytes, held for the object's scope.
 class BytesView {
 public:
     explicit BytesView(py::handle data) {
@@ -94,10 +219,24 @@ public:
             size_ = static_cast<std::size_t>(PyBytes_GET_SIZE(data.ptr()));
             return;
         }
-        if (PyObject_GetBuffer(data.ptr(), &view_, PyBUF_C_CONTIGUOUS) != 0) throw py::error_already_set();
+        if (PyObject_GetBuffer(data.ptr(), &view_, PyBUF_FULL_RO) != 0) {
+            if (!conversionFailed()) throw py::error_already_set();
+            PyObject* cause = PyErr_GetRaisedException();
+            raiseFrom(PyExc_TypeError, "data must be a bytes-like object, not " + typeName(data), cause);
+        }
         held_ = true;
-        ptr_ = static_cast<const std::uint8_t*>(view_.buf);
+        if (!singleBytes()) {
+            const std::string format = view_.format ? view_.format : "B";
+            throw py::type_error("data must be bytes-like of single bytes, not items of format '" + format + "'");
+        }
         size_ = static_cast<std::size_t>(view_.len);
+        if (PyBuffer_IsContiguous(&view_, 'C')) {
+            ptr_ = static_cast<const std::uint8_t*>(view_.buf);
+        } else {
+            copy_.resize(size_);
+            if (PyBuffer_ToContiguous(copy_.data(), &view_, view_.len, 'C') != 0) throw py::error_already_set();
+            ptr_ = copy_.data();
+        }
     }
     ~BytesView() {
         if (held_) PyBuffer_Release(&view_);
@@ -108,10 +247,21 @@ public:
     std::size_t size() const { return size_; }
 
 private:
+    // Unsigned or signed bytes or characters, in any byte order.
+    bool singleBytes() const {
+        if (view_.itemsize != 1) return false;
+        if (!view_.format) return true;
+        std::string_view format = view_.format;
+        if (!format.empty() && std::string_view("@=<>!").find(format.front()) != std::string_view::npos)
+            format.remove_prefix(1);
+        return format == "B" || format == "b" || format == "c";
+    }
+
     Py_buffer view_{};
     bool held_ = false;
     const std::uint8_t* ptr_ = nullptr;
     std::size_t size_ = 0;
+    std::vector<std::uint8_t> copy_;
 };
 
 // Per-frame working arrays: on the stack for messages of up to 64 signals.
@@ -136,6 +286,41 @@ private:
     std::unique_ptr<bool[]> heap_selected_;
 };
 
+// A number given for a signal: the int itself when it is an integer, and its
+// value as a double (an infinity for an int beyond a double's range).
+struct Number {
+    py::handle integer;  // null for a real number; an int the caller or `owned` holds
+    py::object owned;    // the int that __index__ gave
+    double real = 0.0;
+    bool beyond_double = false;
+    long long small = 0;  // an int that fits 64 bits
+    int overflow = 0;     // or the side of 64 bits it lies on
+};
+
+Number realNumber(double x) {
+    Number n;
+    n.real = x;
+    return n;
+}
+
+Number fromInt(py::handle integer) {
+    Number n;
+    n.small = PyLong_AsLongLongAndOverflow(integer.ptr(), &n.overflow);
+    if (n.small == -1 && PyErr_Occurred()) throw py::error_already_set();
+    if (n.overflow == 0) {
+        n.real = static_cast<double>(n.small);
+    } else {
+        n.real = PyLong_AsDouble(integer.ptr());
+        if (n.real == -1.0 && PyErr_Occurred()) {
+            PyErr_Clear();  // beyond a double
+            n.real = std::copysign(std::numeric_limits<double>::infinity(), n.overflow);
+            n.beyond_double = true;
+        }
+    }
+    n.integer = integer;
+    return n;
+}
+
 // A raw value on its way into the frame: its bits, or which end of the
 // signal's range it overran.
 struct RawValue {
@@ -143,77 +328,80 @@ struct RawValue {
     int overrun = 0;  // -1 below the range, +1 above
 };
 
+// The columns of decode_rows: signal name -> column, and the masks of
+// unscaled multiplexed signals (True where the signal is not selected).
+struct Columns {
+    py::dict values;
+    py::dict masks;
+};
+
 class Message {
 public:
-    Message(std::string name, std::size_t length, py::list signals) : name_(std::move(name)), state_(signals) {
+    Message(py::str name, std::int64_t length, const std::vector<SignalSpec>& signals) : name_(std::move(name)) {
         std::vector<SignalFormat> formats;
-        for (py::handle item : signals) {
-            auto t = item.cast<py::tuple>();
-            if (t.size() != 12) throw py::value_error("a signal is described by 12 fields");
-            SignalFormat format;
-            format.start = t[1].cast<std::int64_t>();
-            format.length = t[2].cast<int>();
-            format.big_endian = t[3].cast<bool>();
-            format.kind = static_cast<ValueKind>(t[4].cast<int>() & 3);
-            format.multiplexer = t[5].cast<int>();
-            format.selectors = t[6].cast<std::vector<std::int64_t>>();
-            formats.push_back(std::move(format));
-            info_.push_back(makeInfo(t, formats.back().kind));
+        formats.reserve(signals.size());
+        for (const SignalSpec& spec : signals) {
+            formats.push_back(spec.format);
+            info_.push_back(makeInfo(spec));
         }
-        length_ = length;
         LayoutError error;
         if (!layout_.build(length, std::move(formats), error)) {
-            std::string where = "message '" + name_ + "'";
-            if (error.signal >= 0) where += ", signal '" + info_[error.signal].name.cast<std::string>() + "'";
+            std::string where = "message '" + utf8(name_) + "'";
+            if (error.signal >= 0) where += ", signal '" + utf8(info_[error.signal].name) + "'";
             raise(decode_error, where + ": " + error.text);
         }
+        length_ = layout_.frameBytes();
     }
 
-    const std::string& name() const { return name_; }
+    const py::str& name() const { return name_; }
     std::size_t length() const { return length_; }
-    py::list state() const { return state_; }
 
-    py::dict decode(py::handle data, bool decode_choices, bool scaling) const {
-        BytesView bytes(data);
-        if (bytes.size() < length_)
-            raise(decode_error, "message '" + name_ + "' is " + std::to_string(length_) + " bytes long, got " +
-                                    std::to_string(bytes.size()) + " bytes");
+    py::dict decode(py::handle data, py::handle decode_choices_flag, py::handle scaling_flag) const {
+        const bool decode_choices = flag(decode_choices_flag, "decode_choices");
+        const bool scaling = flag(scaling_flag, "scaling");
         std::uint8_t frame[kPaddedFrameBytes] = {};
-        std::memcpy(frame, bytes.data(), length_);
+        {
+            BytesView bytes(data);
+            if (bytes.size() < length_)
+                raise(decode_error, "message '" + utf8(name_) + "' is " + std::to_string(length_) +
+                                        " bytes long, got " + std::to_string(bytes.size()) + " bytes");
+            if (length_) std::memcpy(frame, bytes.data(), length_);
+        }
         Scratch scratch(layout_.size());
         layout_.decodeFrame(frame, scratch.bits, scratch.selected);
-        Owned result(PyDict_New());
+        py::dict result;
         for (std::size_t i = 0; i < layout_.size(); ++i) {
             if (!scratch.selected[i]) continue;
-            Owned value(makeValue(i, scratch.bits[i], decode_choices, scaling));
-            if (PyDict_SetItem(result.p, info_[i].name.ptr(), value.p) != 0) throw py::error_already_set();
+            py::object value =
+                py::reinterpret_steal<py::object>(makeValue(i, scratch.bits[i], decode_choices, scaling));
+            if (PyDict_SetItem(result.ptr(), info_[i].name.ptr(), value.ptr()) != 0) throw py::error_already_set();
         }
-        return py::reinterpret_steal<py::dict>(result.release());
+        return result;
     }
 
-    py::bytes encode(py::handle values, bool scaling, bool strict) const {
-        py::dict given = PyDict_Check(values.ptr()) ? py::reinterpret_borrow<py::dict>(values) : py::dict(py::reinterpret_borrow<py::object>(values));
+    py::bytes encode(py::handle values, py::handle scaling_flag, py::handle strict_flag) const {
+        const bool scaling = flag(scaling_flag, "scaling");
+        const bool strict = flag(strict_flag, "strict");
+        const py::dict given = valuesDict(values);
         Scratch scratch(layout_.size());
         std::uint64_t* bits = scratch.bits;
         bool* selected = scratch.selected;
         std::uint8_t frame[kPaddedFrameBytes] = {};
         for (std::uint32_t i : layout_.order()) {
-            const int m = layout_.format(i).multiplexer;
-            selected[i] = m < 0 || (selected[m] && layout_.selects(i, static_cast<std::int64_t>(bits[m])));
+            const std::int64_t m = layout_.format(i).multiplexer;
+            selected[i] = m < 0 || (selected[m] && layout_.selects(i, bits[m]));
             if (!selected[i]) continue;
-            PyObject* value = PyDict_GetItemWithError(given.ptr(), info_[i].name.ptr());
-            if (!value) {
-                if (PyErr_Occurred()) throw py::error_already_set();
-                raise(encode_error, where(i) + ": no value given");
-            }
-            const RawValue raw = toRaw(i, py::handle(value), scaling, strict);
+            const py::object value = lookup(given, info_[i].name);
+            if (!value) raise(encode_error, where(i) + ": no value given");
+            const RawValue raw = toRaw(i, value, scaling, strict);
             bits[i] = raw.bits;
             busdb::codec::insertBits(frame, layout_.field(i), raw.bits);
         }
         return py::bytes(reinterpret_cast<const char*>(frame), length_);
     }
 
-    std::pair<py::dict, py::dict> decodeRows(py::array payloads, py::object rows, bool scaling) const {
+    Columns decodeRows(const py::array& payloads, const py::object& rows, py::handle scaling_flag) const {
+        const bool scaling = flag(scaling_flag, "scaling");
         busdb::codec::RowSource source = rowSource(payloads);
         py::array indices;
         if (!rows.is_none()) {
@@ -226,8 +414,7 @@ public:
         }
         const auto n = static_cast<py::ssize_t>(source.count);
         const auto k = static_cast<py::ssize_t>(layout_.size());
-        py::dict columns;
-        py::dict masks;
+        Columns result;
         std::vector<Column> out(layout_.size());
         // Scaled columns are rows of one block: one allocation, which the
         // allocator backs with huge pages when it is large, so that writing
@@ -238,11 +425,11 @@ public:
             out[i].data = column.mutable_data();
             out[i].scale = info_[i].scale;
             out[i].offset = info_[i].offset;
-            columns[info_[i].name] = column;
+            result.values[info_[i].name] = column;
             if (!scaling && layout_.format(i).multiplexer >= 0) {
                 py::array_t<bool> mask(n);
                 out[i].unselected = reinterpret_cast<std::uint8_t*>(mask.mutable_data());
-                masks[info_[i].name] = mask;
+                result.masks[info_[i].name] = mask;
             }
         }
         bool ok;
@@ -251,32 +438,27 @@ public:
             ok = busdb::codec::decodeColumns(layout_, source, scaling, out.data());
         }
         if (!ok) throw py::index_error("a row index lies outside the payloads");
-        return {columns, masks};
+        return result;
     }
 
 private:
-    static SignalInfo makeInfo(const py::tuple& t, ValueKind kind) {
-        SignalInfo info;
-        info.name = t[0].cast<py::str>();
-        info.scale = t[7].cast<double>();
-        info.offset = t[8].cast<double>();
-        if (!t[9].is_none()) info.minimum = t[9].cast<double>();
-        if (!t[10].is_none()) info.maximum = t[10].cast<double>();
-        info.int_scaling = isInteger(kind) && isIntegral(info.scale) && isIntegral(info.offset);
-        if (info.int_scaling) {
-            info.int_scale = static_cast<std::int64_t>(info.scale);
-            info.int_offset = static_cast<std::int64_t>(info.offset);
-        }
-        info.choices = t[11].is_none() ? py::object(py::none()) : py::object(py::dict(t[11]));
-        // A name given to several raw values encodes as the first of them.
-        if (!info.choices.is_none())
-            for (auto item : info.choices.cast<py::dict>())
-                if (!info.by_name.contains(item.second)) info.by_name[item.second] = item.first;
-        return info;
+    std::string where(std::size_t i) const {
+        return "message '" + utf8(name_) + "', signal '" + utf8(info_[i].name) + "'";
     }
 
-    std::string where(std::size_t i) const {
-        return "message '" + name_ + "', signal '" + info_[i].name.cast<std::string>() + "'";
+    // The caller's values as a dict: a dict itself, or a new one from any
+    // mapping.
+    static py::dict valuesDict(py::handle values) {
+        if (PyDict_Check(values.ptr())) return py::reinterpret_borrow<py::dict>(values);
+        py::dict copy;
+        if (PyDict_Merge(copy.ptr(), values.ptr(), 1) != 0) {
+            if (!PyErr_ExceptionMatches(PyExc_TypeError) && !PyErr_ExceptionMatches(PyExc_AttributeError))
+                throw py::error_already_set();
+            PyObject* cause = PyErr_GetRaisedException();
+            raiseFrom(PyExc_TypeError, "values must be a mapping of signal names to values, not " + typeName(values),
+                      cause);
+        }
+        return copy;
     }
 
     // ----- decoding -----
@@ -285,15 +467,16 @@ private:
         const SignalInfo& info = info_[i];
         const ValueKind kind = layout_.format(i).kind;
         if (!isInteger(kind)) return PyFloat_FromDouble(floatValue(kind, bits, info, scaling));
-        Owned raw(kind == ValueKind::Signed ? PyLong_FromLongLong(static_cast<long long>(bits))
-                                            : PyLong_FromUnsignedLongLong(bits));
+        py::object raw = py::reinterpret_steal<py::object>(kind == ValueKind::Signed
+                                                               ? PyLong_FromLongLong(static_cast<long long>(bits))
+                                                               : PyLong_FromUnsignedLongLong(bits));
+        if (!raw) throw py::error_already_set();
         if (decode_choices && !info.choices.is_none()) {
-            PyObject* name = PyDict_GetItemWithError(info.choices.ptr(), raw.p);
-            if (name) return Py_NewRef(name);
-            if (PyErr_Occurred()) throw py::error_already_set();
+            py::object name = lookup(info.choices, raw);
+            if (name) return name.release().ptr();
         }
-        if (!scaling || (info.int_scaling && info.int_scale == 1 && info.int_offset == 0)) return raw.release();
-        if (info.int_scaling) return scaleInteger(raw.p, info);
+        if (!scaling || (info.int_scaling && info.int_scale == 1 && info.int_offset == 0)) return raw.release().ptr();
+        if (info.int_scaling) return scaleInteger(raw, info);
         const double x = kind == ValueKind::Signed ? static_cast<double>(static_cast<std::int64_t>(bits))
                                                    : static_cast<double>(bits);
         return PyFloat_FromDouble(x * info.scale + info.offset);
@@ -313,112 +496,120 @@ private:
     }
 
     // raw * scale + offset in Python integers, which never overflow.
-    static PyObject* scaleInteger(PyObject* raw, const SignalInfo& info) {
-        Owned scale(PyLong_FromLongLong(info.int_scale));
-        Owned offset(PyLong_FromLongLong(info.int_offset));
-        Owned product(PyNumber_Multiply(raw, scale.p));
-        return PyNumber_Add(product.p, offset.p);
+    static PyObject* scaleInteger(const py::object& raw, const SignalInfo& info) {
+        py::object product = raw * py::int_(info.int_scale);
+        return (product + py::int_(info.int_offset)).release().ptr();
     }
 
     // ----- encoding -----
 
-    RawValue toRaw(std::size_t i, py::handle value, bool scaling, bool strict) const {
+    RawValue toRaw(std::size_t i, const py::object& value, bool scaling, bool strict) const {
         const SignalInfo& info = info_[i];
-        const SignalFormat& format = layout_.format(i);
-        if (PyUnicode_Check(value.ptr())) {
-            PyObject* raw = PyDict_GetItemWithError(info.by_name.ptr(), value.ptr());
-            if (!raw) {
-                if (PyErr_Occurred()) throw py::error_already_set();
-                raise(encode_error, where(i) + ": " + reprOf(value) + " is not one of its choices");
-            }
-            // A choice names a raw value; the range of physical values does not apply.
-            return isInteger(format.kind) ? integerFromInt(i, py::handle(raw), false, strict)
-                                        : floatBits(i, PyFloat_AsDouble(raw), value, false, strict);
-        }
-        if (!PyNumber_Check(value.ptr()))
-            raise(encode_error, where(i) + ": " + reprOf(value) + " is not a number or a choice name");
-        if (!PyLong_Check(value.ptr()) && !PyFloat_Check(value.ptr()) && PyIndex_Check(value.ptr())) {
-            // Integers of other types (numpy's) take the exact path of Python ints.
-            py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
-            if (!index) throw py::error_already_set();
-            return toRaw(i, index, scaling, strict);
-        }
-        if (!isInteger(format.kind)) {
-            const double x = PyFloat_AsDouble(value.ptr());
-            if (x == -1.0 && PyErr_Occurred()) throw py::error_already_set();
-            if (strict && scaling) checkRange(i, x, value);
-            return floatBits(i, scaling ? (x - info.offset) / info.scale : x, value, !scaling, strict);
-        }
-        const bool exact = PyLong_Check(value.ptr()) && (!scaling || (info.int_scaling && info.int_scale == 1));
-        if (exact) {
-            if (strict && scaling) checkRange(i, PyLong_AsDouble(value.ptr()), value);
-            return integerFromInt(i, value, scaling, strict, !scaling);
-        }
-        const double x = PyFloat_AsDouble(value.ptr());
-        if (x == -1.0 && PyErr_Occurred()) throw py::error_already_set();
-        if (strict && scaling) checkRange(i, x, value);
-        const double raw = scaling ? std::nearbyint((x - info.offset) / info.scale) : std::nearbyint(x);
-        return integerFromDouble(i, raw, value, strict, !scaling);
-    }
-
-    // The physical value against the signal's minimum and maximum.
-    void checkRange(std::size_t i, double physical, py::handle value) const {
-        const SignalInfo& info = info_[i];
-        if (info.minimum && physical < *info.minimum)
-            raise(encode_error, where(i) + ": " + reprOf(value) + " is below the minimum " + reprOf(py::float_(*info.minimum)));
-        if (info.maximum && physical > *info.maximum)
-            raise(encode_error, where(i) + ": " + reprOf(value) + " is above the maximum " + reprOf(py::float_(*info.maximum)));
-    }
-
-    // Unscaled raw values still have a physical value that must lie in range.
-    void checkRawRange(std::size_t i, double raw, py::handle value) const {
-        checkRange(i, raw * info_[i].scale + info_[i].offset, value);
-    }
-
-    // An exact Python int: the raw value itself, or the physical value of a
-    // signal whose scale is 1 and offset an integer.
-    RawValue integerFromInt(std::size_t i, py::handle value, bool scaled, bool strict, bool check_raw = false) const {
-        const SignalFormat& format = layout_.format(i);
-        const std::int64_t offset = scaled ? info_[i].int_offset : 0;
-        int overflow = 0;
-        const long long x = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
-        if (x == -1 && PyErr_Occurred()) throw py::error_already_set();
-        if (strict && check_raw) checkRawRange(i, PyLong_AsDouble(value.ptr()), value);
-        std::int64_t raw = 0;
-        if (overflow == 0 && subtractExactly(static_cast<std::int64_t>(x), offset, raw))
-            return fitInteger(i, raw, value, strict);
-        if (overflow > 0 && offset == 0 && format.kind == ValueKind::Unsigned && format.length == 64) {
-            const unsigned long long u = PyLong_AsUnsignedLongLong(value.ptr());
-            if (!PyErr_Occurred()) return {u, 0};
-            PyErr_Clear();
-        }
-        const int direction = overflow != 0 ? overflow : (x < 0 ? -1 : 1);
-        return overrun(i, direction, value, strict);
-    }
-
-    RawValue integerFromDouble(std::size_t i, double raw, py::handle value, bool strict, bool check_raw) const {
-        const SignalFormat& format = layout_.format(i);
-        if (std::isnan(raw)) {
+        const ValueKind kind = layout_.format(i).kind;
+        if (PyUnicode_Check(value.ptr())) return choiceRaw(i, value, strict);
+        const Number number = readNumber(i, value);
+        if (scaling && info.scale == 0.0)
+            raise(encode_error, where(i) +
+                                    ": a signal with scale 0 cannot be encoded from a physical value (its raw value "
+                                    "can, with scaling=False)");
+        if (strict) checkRange(i, scaling ? number.real : number.real * info.scale + info.offset, value);
+        if (!isInteger(kind))
+            return floatRaw(i, number, scaling ? info.offset : 0.0, scaling ? info.scale : 1.0, value, strict);
+        if (number.integer && (!scaling || (info.int_scaling && info.int_scale == 1)))
+            return integerFromInt(i, number, scaling ? info.int_offset : 0, value, strict);
+        if (std::isnan(number.real)) {
             if (strict) raise(encode_error, where(i) + ": " + reprOf(value) + " is not a number");
             return {0, 0};
         }
-        if (strict && check_raw) checkRawRange(i, raw, value);
+        const double raw = std::nearbyint(scaling ? (number.real - info.offset) / info.scale : number.real);
+        return integerFromDouble(i, raw, value, strict);
+    }
+
+    // A choice name names a raw value; the range of physical values does not apply.
+    RawValue choiceRaw(std::size_t i, const py::object& value, bool strict) const {
+        const py::object raw = lookup(info_[i].by_name, value);
+        if (!raw) raise(encode_error, where(i) + ": " + reprOf(value) + " is not one of its choices");
+        const Number number = fromInt(raw);
+        if (isInteger(layout_.format(i).kind)) return integerFromInt(i, number, 0, value, strict);
+        return floatRaw(i, number, 0.0, 1.0, value, strict);
+    }
+
+    // A number given for signal i: int, float, or what converts to one by
+    // __index__ (numpy's integers) or __float__ (numpy's floats, Decimal).
+    Number readNumber(std::size_t i, const py::object& value) const {
+        PyObject* v = value.ptr();
+        if (PyFloat_Check(v)) return realNumber(PyFloat_AS_DOUBLE(v));
+        if (PyLong_Check(v)) return fromInt(value);
+        if (PyIndex_Check(v)) {
+            auto index = py::reinterpret_steal<py::object>(PyNumber_Index(v));
+            if (!index) notANumber(i, value);
+            Number number = fromInt(index);
+            number.owned = std::move(index);
+            return number;
+        }
+        const PyNumberMethods* number = Py_TYPE(v)->tp_as_number;
+        if (!number || !number->nb_float) notANumber(i, value);
+        const double x = PyFloat_AsDouble(v);
+        if (x == -1.0 && PyErr_Occurred()) notANumber(i, value);
+        return realNumber(x);
+    }
+
+    // A value that is no number: an EncodeError, caused by the conversion's
+    // error where there was one. Other errors (KeyboardInterrupt, ...) pass.
+    [[noreturn]] void notANumber(std::size_t i, const py::object& value) const {
+        if (PyErr_Occurred() && !conversionFailed()) throw py::error_already_set();
+        auto cause = py::reinterpret_steal<py::object>(PyErr_GetRaisedException());  // null when there was none
+        const std::string text = where(i) + ": " + reprOf(value) + " is not a number or a choice name";
+        if (!cause) raise(encode_error, text);
+        raiseFrom(encode_error, text, cause.release().ptr());
+    }
+
+    // The physical value against the signal's minimum and maximum.
+    void checkRange(std::size_t i, double physical, const py::object& value) const {
+        const SignalInfo& info = info_[i];
+        if (info.minimum && physical < *info.minimum)
+            raise(encode_error,
+                  where(i) + ": " + reprOf(value) + " is below the minimum " + reprOf(py::float_(*info.minimum)));
+        if (info.maximum && physical > *info.maximum)
+            raise(encode_error,
+                  where(i) + ": " + reprOf(value) + " is above the maximum " + reprOf(py::float_(*info.maximum)));
+    }
+
+    // An exact Python int less `offset`: the raw value.
+    RawValue integerFromInt(std::size_t i, const Number& integer, std::int64_t offset, const py::object& value,
+                            bool strict) const {
+        const SignalFormat& format = layout_.format(i);
+        std::int64_t raw = 0;
+        if (integer.overflow == 0 && subtractExactly(static_cast<std::int64_t>(integer.small), offset, raw))
+            return fitInteger(i, raw, value, strict);
+        if (integer.overflow > 0 && offset == 0 && format.kind == ValueKind::Unsigned && format.length == 64) {
+            const unsigned long long u = PyLong_AsUnsignedLongLong(integer.integer.ptr());
+            if (!PyErr_Occurred()) return {u, 0};
+            PyErr_Clear();
+        }
+        const int direction = integer.overflow != 0 ? integer.overflow : (integer.small < 0 ? -1 : 1);
+        return overrun(i, direction, value, strict);
+    }
+
+    RawValue integerFromDouble(std::size_t i, double raw, const py::object& value, bool strict) const {
+        const SignalFormat& format = layout_.format(i);
+        const int length = static_cast<int>(format.length);
         const bool is_signed = format.kind == ValueKind::Signed;
-        const double low = is_signed ? -std::ldexp(1.0, format.length - 1) : 0.0;
-        const double high = std::ldexp(1.0, is_signed ? format.length - 1 : format.length);  // first value too high
+        const double low = is_signed ? -std::ldexp(1.0, length - 1) : 0.0;
+        const double high = std::ldexp(1.0, is_signed ? length - 1 : length);  // first value too high
         if (raw < low) return overrun(i, -1, value, strict);
         if (raw >= high) return overrun(i, 1, value, strict);
         if (is_signed) return {static_cast<std::uint64_t>(static_cast<std::int64_t>(raw)), 0};
         return {static_cast<std::uint64_t>(raw), 0};
     }
 
-    RawValue fitInteger(std::size_t i, std::int64_t raw, py::handle value, bool strict) const {
+    RawValue fitInteger(std::size_t i, std::int64_t raw, const py::object& value, bool strict) const {
         const SignalFormat& format = layout_.format(i);
         if (format.kind == ValueKind::Signed) {
             const std::int64_t low = format.length == 64 ? std::numeric_limits<std::int64_t>::min()
-                                                       : -(std::int64_t{1} << (format.length - 1));
+                                                         : -(std::int64_t{1} << (format.length - 1));
             const std::int64_t high = format.length == 64 ? std::numeric_limits<std::int64_t>::max()
-                                                        : (std::int64_t{1} << (format.length - 1)) - 1;
+                                                          : (std::int64_t{1} << (format.length - 1)) - 1;
             if (raw < low) return overrun(i, -1, value, strict);
             if (raw > high) return overrun(i, 1, value, strict);
             return {static_cast<std::uint64_t>(raw), 0};
@@ -429,7 +620,7 @@ private:
     }
 
     // A raw value beyond what the bits hold: an error, or clipped to the end.
-    RawValue overrun(std::size_t i, int direction, py::handle value, bool strict) const {
+    RawValue overrun(std::size_t i, int direction, const py::object& value, bool strict) const {
         const SignalFormat& format = layout_.format(i);
         if (strict)
             raise(encode_error, where(i) + ": " + reprOf(value) + " does not fit in " + std::to_string(format.length) +
@@ -442,17 +633,25 @@ private:
         return {direction > 0 ? all : 0, direction};
     }
 
-    RawValue floatBits(std::size_t i, double raw, py::handle value, bool check_raw, bool strict) const {
-        if (strict && check_raw) checkRawRange(i, raw, value);
-        if (layout_.format(i).kind == ValueKind::Float64) {
+    // The bits of a float signal's raw value (number - offset) / scale. A
+    // finite number whose raw value the float cannot hold is an error, or the
+    // largest float of its sign; infinities and NaN given are kept.
+    RawValue floatRaw(std::size_t i, const Number& number, double offset, double scale, const py::object& value,
+                      bool strict) const {
+        const bool single = layout_.format(i).kind == ValueKind::Float32;
+        double raw = (number.real - offset) / scale;
+        const double limit = single ? std::numeric_limits<float>::max() : std::numeric_limits<double>::max();
+        const bool given_finite = number.beyond_double || std::isfinite(number.real);
+        if (given_finite && !std::isnan(raw) && std::fabs(raw) > limit) {
+            if (strict)
+                raise(encode_error, where(i) + ": " + reprOf(value) + " does not fit in a " +
+                                        (single ? "single" : "double") + "-precision float");
+            raw = std::copysign(limit, raw);
+        }
+        if (!single) {
             std::uint64_t bits;
             std::memcpy(&bits, &raw, sizeof bits);
             return {bits, 0};
-        }
-        const double limit = std::numeric_limits<float>::max();
-        if (std::isfinite(raw) && std::fabs(raw) > limit) {
-            if (strict) raise(encode_error, where(i) + ": " + reprOf(value) + " does not fit in a single-precision float");
-            raw = std::copysign(limit, raw);
         }
         const auto narrow = static_cast<float>(raw);
         std::uint32_t bits;
@@ -467,8 +666,10 @@ private:
             throw py::type_error("payloads must be a 2-D uint8 array");
         const py::ssize_t rows = payloads.shape(0);
         const py::ssize_t width = payloads.shape(1);
+        // Strides matter only where there are rows to step over and bytes to
+        // read (a fresh empty array has strides of 0).
         const py::ssize_t stride = rows > 1 ? payloads.strides(0) : width;
-        if ((width > 1 && payloads.strides(1) != 1) || stride < width)
+        if (rows > 0 && ((width > 1 && payloads.strides(1) != 1) || stride < width))
             throw py::value_error("payloads must be an array of rows with contiguous bytes, in ascending order");
         busdb::codec::RowSource source;
         source.base = static_cast<const std::uint8_t*>(payloads.data());
@@ -493,36 +694,83 @@ private:
         return py::array_t<double>(n);
     }
 
-    std::string name_;
+    py::str name_;
     std::size_t length_ = 0;
-    py::list state_;
     Layout layout_;
     std::vector<SignalInfo> info_;
 };
 
-// Row indices of each message's frames in a log: (order, counts, unknown).
-py::tuple groupFrames(const std::vector<std::uint64_t>& message_ids, py::array frame_ids) {
+// A log's frames by message: the row indices of message 0's frames, then
+// message 1's, ... (each in log order), the frame count of each message, and
+// how many frames matched none.
+struct FrameGroups {
+    py::array_t<std::int64_t> order;
+    std::vector<std::size_t> counts;
+    std::size_t unknown = 0;
+};
+
+// The frame format flags, from an array the caller holds while they are read.
+const std::uint8_t* extendedFlags(const py::object& flags, std::size_t n) {
+    if (flags.is_none()) return nullptr;
+    if (!py::isinstance<py::array>(flags)) throw py::type_error("is_extended_frame must be a bool array or None");
+    const auto array = py::reinterpret_borrow<py::array>(flags);
+    if (array.ndim() != 1 || !(array.flags() & py::array::c_style) || array.itemsize() != 1 ||
+        static_cast<std::size_t>(array.shape(0)) != n)
+        throw py::type_error("is_extended_frame must be a contiguous 1-D bool array, one flag per frame");
+    return static_cast<const std::uint8_t*>(array.data());
+}
+
+FrameGroups groupFrames(const std::vector<MessageKey>& messages, const py::array& frame_ids,
+                        const py::object& is_extended_frame) {
     if (frame_ids.ndim() != 1 || !(frame_ids.flags() & py::array::c_style) ||
         !frame_ids.dtype().is(py::dtype::of<std::int64_t>()))
         throw py::type_error("frame ids must be a contiguous 1-D int64 array");
     const auto* ids = static_cast<const std::int64_t*>(frame_ids.data());
     const auto n = static_cast<std::size_t>(frame_ids.shape(0));
-    busdb::codec::FrameTable table(message_ids);
+    const std::uint8_t* extended = extendedFlags(is_extended_frame, n);
+    busdb::codec::FrameTable table(messages, extended != nullptr);
     busdb::codec::FrameGroups groups;
     {
         py::gil_scoped_release unlocked;
-        groups = busdb::codec::classifyFrames(table, message_ids.size(), ids, n);
+        groups = busdb::codec::classifyFrames(table, messages.size(), ids, extended, n);
     }
-    py::array_t<std::int64_t> order(static_cast<py::ssize_t>(n - groups.unknown));
+    FrameGroups result;
+    result.order = py::array_t<std::int64_t>(static_cast<py::ssize_t>(n - groups.unknown));
     {
-        std::int64_t* out = order.mutable_data();
+        std::int64_t* out = result.order.mutable_data();
         py::gil_scoped_release unlocked;
         busdb::codec::orderFrames(groups, out);
     }
-    return py::make_tuple(order, py::cast(groups.counts), groups.unknown);
+    result.counts = std::move(groups.counts);
+    result.unknown = groups.unknown;
+    return result;
+}
+
+MessageKey makeKey(std::int64_t frame_id, bool is_extended_frame, bool j1939) {
+    MessageKey key;
+    key.frame_id = frame_id;
+    key.extended = is_extended_frame;
+    key.j1939 = j1939;
+    return key;
 }
 
 }  // namespace
+
+// Every class of the module loads its objects through InstanceCaster: a call
+// on None or on an object that __new__ made without __init__ raises
+// TypeError instead of running on no object.
+namespace pybind11::detail {
+template <>
+class type_caster<Message> : public common::python::InstanceCaster<Message> {};
+template <>
+class type_caster<SignalSpec> : public common::python::InstanceCaster<SignalSpec> {};
+template <>
+class type_caster<MessageKey> : public common::python::InstanceCaster<MessageKey> {};
+template <>
+class type_caster<Columns> : public common::python::InstanceCaster<Columns> {};
+template <>
+class type_caster<FrameGroups> : public common::python::InstanceCaster<FrameGroups> {};
+}  // namespace pybind11::detail
 
 PYBIND11_MODULE(_codec, m, py::mod_gil_used()) {
     m.doc() = "Native engine of busdb's frame codec";
@@ -531,19 +779,49 @@ PYBIND11_MODULE(_codec, m, py::mod_gil_used()) {
     encode_error = errors.attr("EncodeError").ptr();
     Py_INCREF(decode_error);
     Py_INCREF(encode_error);
-    m.attr("MAX_FRAME_BYTES") = kMaxFrameBytes;
+    m.attr("MAX_FRAME_BYTES") = busdb::codec::kMaxFrameBytes;
+
+    py::class_<SignalSpec>(m, "SignalFormat")
+        .def(py::init(&makeSpec), py::kw_only(), py::arg("name"), py::arg("start"), py::arg("length"),
+             py::arg("big_endian"), py::arg("kind"), py::arg("multiplexer"), py::arg("selectors"), py::arg("scale"),
+             py::arg("offset"), py::arg("minimum").none(true), py::arg("maximum").none(true),
+             py::arg("choices").none(true))
+        .def_readonly("name", &SignalSpec::name)
+        .def_property_readonly("start", [](const SignalSpec& s) { return s.format.start; })
+        .def_property_readonly("length", [](const SignalSpec& s) { return s.format.length; })
+        .def_property_readonly("big_endian", [](const SignalSpec& s) { return s.format.big_endian; })
+        .def_property_readonly("kind", [](const SignalSpec& s) { return nameOf(s.format.kind); })
+        .def_property_readonly("multiplexer", [](const SignalSpec& s) { return s.format.multiplexer; })
+        .def_property_readonly("selectors", [](const SignalSpec& s) { return s.format.selectors; })
+        .def_readonly("scale", &SignalSpec::scale)
+        .def_readonly("offset", &SignalSpec::offset)
+        .def_readonly("minimum", &SignalSpec::minimum)
+        .def_readonly("maximum", &SignalSpec::maximum)
+        .def_property_readonly("choices", [](const SignalSpec& s) { return ownCopy(s.choices); });
+
+    py::class_<Columns>(m, "Columns").def_readonly("values", &Columns::values).def_readonly("masks", &Columns::masks);
 
     py::class_<Message>(m, "Message")
-        .def(py::init<std::string, std::size_t, py::list>(), py::arg("name"), py::arg("length"), py::arg("signals"))
+        .def(py::init<py::str, std::int64_t, const std::vector<SignalSpec>&>(), py::arg("name"), py::arg("length"),
+             py::arg("signals"))
         .def_property_readonly("name", &Message::name)
         .def_property_readonly("length", &Message::length)
         .def("decode", &Message::decode, py::arg("data"), py::arg("decode_choices"), py::arg("scaling"))
         .def("encode", &Message::encode, py::arg("values"), py::arg("scaling"), py::arg("strict"))
-        .def("decode_rows", &Message::decodeRows, py::arg("payloads"), py::arg("rows"), py::arg("scaling"))
-        .def(py::pickle([](const Message& message) { return py::make_tuple(message.name(), message.length(), message.state()); },
-                        [](const py::tuple& t) {
-                            return Message(t[0].cast<std::string>(), t[1].cast<std::size_t>(), t[2].cast<py::list>());
-                        }));
-    m.def("group_frames", &groupFrames, py::arg("message_ids"), py::arg("frame_ids"));
+        .def("decode_rows", &Message::decodeRows, py::arg("payloads"), py::arg("rows").none(true), py::arg("scaling"));
+
+    py::class_<MessageKey>(m, "MessageKey")
+        .def(py::init(&makeKey), py::kw_only(), py::arg("frame_id"), py::arg("is_extended_frame"), py::arg("j1939"))
+        .def_readonly("frame_id", &MessageKey::frame_id)
+        .def_readonly("is_extended_frame", &MessageKey::extended)
+        .def_readonly("j1939", &MessageKey::j1939);
+
+    py::class_<FrameGroups>(m, "FrameGroups")
+        .def_readonly("order", &FrameGroups::order)
+        .def_readonly("counts", &FrameGroups::counts)
+        .def_readonly("unknown", &FrameGroups::unknown);
+
+    m.def("group_frames", &groupFrames, py::arg("messages"), py::arg("frame_ids"),
+          py::arg("is_extended_frame").none(true));
     busdb::bindLogs(m);
 }

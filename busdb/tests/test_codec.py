@@ -1,8 +1,14 @@
 """The frame codec on small hand-derived fixtures: bits, scaling, choices, multiplexing, errors,
 arrays and logs."""
 
+import array
+import decimal
+import math
 import pickle
+import re
 import struct
+import subprocess
+import sys
 from pathlib import Path
 from typing import Any
 
@@ -114,6 +120,173 @@ def test_strict_encode_names_the_signal_and_the_value(
         db.encode_message("Mixed", values | change)
 
 
+BIG = 10**400  # beyond a double
+# name -> (signal lines, message length)
+MESSAGES = {
+    "scaled": (' SG_ U : 0|8@1+ (0.5,0) [0|0] "" A\n SG_ R : 8|4@1+ (1,0) [0|15] "" A', 2),
+    "scale 0": (' SG_ Z : 0|8@1+ (0,5) [0|0] "" A', 1),
+    "float scale 0": (' SG_ ZF : 0|32@1- (0,5) [0|0] "" A\nSIG_VALTYPE_ 100 ZF : 1;', 4),
+    "floats": (
+        ' SG_ D : 0|64@1- (1,0) [0|0] "" A\n SG_ F : 64|32@1- (1,0) [0|0] "" A\n'
+        "SIG_VALTYPE_ 100 D : 2;\nSIG_VALTYPE_ 100 F : 1;",
+        12,
+    ),
+}
+
+
+def floats(double: float, single: float) -> bytes:
+    return struct.pack("<d", double) + struct.pack("<f", single)
+
+
+# Numbers of every kind against signals of every kind: (message, values, strict, frame or error).
+ENCODED_NUMBERS: list[tuple[str, dict[str, Any], bool, bytes | str]] = [
+    ("scaled", {"U": 2, "R": 2**1024}, True, "signal 'R': an integer of 1025 bits is above the maximum 15.0"),
+    ("scaled", {"U": 2, "R": -(2**1024)}, True, "signal 'R': an integer of 1025 bits is below the minimum 0.0"),
+    ("scaled", {"U": BIG, "R": 0}, True, "signal 'U': an integer of 1329 bits does not fit in 8 unsigned bits"),
+    ("scaled", {"U": BIG, "R": BIG}, False, bytes([0xFF, 0x0F])),
+    ("scaled", {"U": -BIG, "R": -BIG}, False, bytes(2)),
+    ("scaled", {"U": 2**64, "R": 2**64}, False, bytes([0xFF, 0x0F])),
+    ("scaled", {"U": decimal.Decimal("2.5"), "R": np.int64(3)}, True, bytes([5, 3])),
+    ("scaled", {"U": np.float32(1.5), "R": True}, True, bytes([3, 1])),
+    # Scale 0: every raw value gives the offset, so no physical value tells the raw one.
+    ("scale 0", {"Z": 5}, False, "signal 'Z': a signal with scale 0 cannot be encoded from a physical value"),
+    ("float scale 0", {"ZF": 5.0}, True, "signal 'ZF': a signal with scale 0 cannot be encoded from a physical"),
+    ("floats", {"D": BIG, "F": 0}, True, "signal 'D': an integer of 1329 bits does not fit in a double-precision float"),
+    ("floats", {"D": -BIG, "F": 2**200}, False, floats(-sys.float_info.max, 3.4028234663852886e38)),
+    ("floats", {"D": 0, "F": 1e39}, True, "signal 'F': 1e+39 does not fit in a single-precision float"),
+    ("floats", {"D": math.inf, "F": -math.inf}, True, floats(math.inf, -math.inf)),
+    ("floats", {"D": 2**64, "F": 1.5}, True, floats(2.0**64, 1.5)),
+    ("scaled", {"U": 1j, "R": 0}, True, "signal 'U': 1j is not a number or a choice name"),
+    ("scaled", {"U": np.array([5]), "R": 0}, True, "signal 'U': array([5]) is not a number or a choice name"),
+    ("scaled", {"U": None, "R": 0}, False, "signal 'U': None is not a number or a choice name"),
+    ("floats", {"D": [1.0], "F": 0}, True, "signal 'D': [1.0] is not a number or a choice name"),
+]
+
+
+@pytest.mark.parametrize(("message", "values", "strict", "expected"), ENCODED_NUMBERS)
+def test_encode_takes_numbers_of_any_size_and_names_the_signal_for_others(
+    message: str, values: dict[str, Any], strict: bool, expected: bytes | str
+) -> None:
+    encoder = dbc(*MESSAGES[message])
+    if isinstance(expected, bytes):
+        assert encoder.encode(values, strict=strict) == expected
+        return
+    with pytest.raises(busdb.EncodeError, match=re.escape(f"message 'M', {expected}")):
+        encoder.encode(values, strict=strict)
+
+
+def test_scale_0_decodes_and_encodes_raw_values_and_choices() -> None:
+    message = dbc(
+        ' SG_ Z : 0|8@1+ (0,5) [0|0] "" A\n SG_ ZF : 8|32@1- (0,5) [0|0] "" A\n'
+        'SIG_VALTYPE_ 100 ZF : 1;\nVAL_ 100 Z 9 "five";',
+        5,
+    )
+    data = bytes([9]) + struct.pack("<f", 2.5)
+    assert message.decode(data) == {"Z": "five", "ZF": 5.0}
+    assert message.decode(data, decode_choices=False) == {"Z": 5, "ZF": 5.0}
+    assert message.encode({"Z": 9, "ZF": 2.5}, scaling=False) == data
+    assert message.encode({"Z": "five", "ZF": 2.5}, scaling=False) == data
+
+
+# A value whose conversion empties the dict it came from, so that the dict's reference to it is
+# gone; its repr (in the error message) then makes objects of its size, which would take its
+# memory were it freed. The codec must own each value while it works on it: else the message
+# shows "<reused>" or the child crashes.
+CLEARING_VALUES = """
+import busdb
+db = busdb.load_string('''VERSION ""
+BU_: A
+BO_ 100 M: 16 A
+ SG_ I : 0|32@1+ (1,0) [0|100] "" A
+ SG_ S : 32|32@1+ (0.5,0) [0|100] "" A
+ SG_ D : 64|64@1- (1,0) [0|100] "" A
+SIG_VALTYPE_ 100 D : 2;
+''', format="dbc")
+
+class Tagged:
+    def __init__(self, tag):
+        self.tag = tag
+
+class ClearsByFloat(Tagged):
+    def __float__(self):
+        values.clear()
+        return 1e12
+    def __repr__(self):
+        reuse = [Tagged("reused") for _ in range(100)]
+        return f"<{self.tag}>"
+
+class ClearsByIndex(ClearsByFloat):
+    def __index__(self):
+        values.clear()
+        return 10**12
+
+for encode in (db.message("M").encode, lambda values: db.encode_message("M", values)):
+    for name in "ISD":
+        for kind in (ClearsByFloat, ClearsByIndex):
+            values = {"I": 1, "S": 1, "D": 1, name: kind("value")}
+            try:
+                encode(values)
+            except busdb.EncodeError as error:
+                print(error)
+"""
+
+
+def test_encode_owns_each_value_while_converting_it() -> None:
+    result = subprocess.run(
+        [sys.executable, "-c", CLEARING_VALUES], capture_output=True, text=True, timeout=120, check=False
+    )
+    expected = [f"message 'M', signal '{name}': <value> is above the maximum 100.0" for name in "IISSDD"] * 2
+    assert (result.returncode, result.stdout.splitlines()) == (0, expected), result.stderr
+
+
+# Arguments of the wrong shape or type: (call on the Mixed message, error, text).
+BAD_CALLS: list[tuple[str, type[Exception], str]] = [
+    ("decode(np.zeros(8, np.int16))", TypeError, "data must be bytes-like of single bytes, not items of format 'h'"),
+    ("decode(np.zeros(8, np.float64))", TypeError, "data must be bytes-like of single bytes, not items of format 'd'"),
+    ("decode(np.ones(8, np.bool_))", TypeError, "data must be bytes-like of single bytes, not items of format '?'"),
+    ("decode(np.zeros(8, object))", TypeError, "data must be bytes-like of single bytes, not items of format 'O'"),
+    ("decode(np.uint64(5))", TypeError, "data must be bytes-like of single bytes"),
+    ("decode('abcdefgh')", TypeError, "data must be a bytes-like object, not str"),
+    ("decode(bytes(8), decode_choices=None)", TypeError, "decode_choices must be True or False, not NoneType"),
+    ("decode(bytes(8), scaling='yes')", TypeError, "scaling must be True or False, not str"),
+    ("encode(None)", TypeError, "values must be a mapping of signal names to values, not NoneType"),
+    ("encode([('Counter', 1)])", TypeError, "values must be a mapping of signal names to values, not list"),
+    ("encode({}, strict=1)", TypeError, "strict must be True or False, not int"),
+    ("decode_array(array.array('h', bytes(16)))", TypeError, "payloads must be bytes-like of single bytes"),
+    ("decode_array(np.zeros((2, 8)), scaling=None)", TypeError, "must be a 2-D uint8 array, not 2-D float64"),
+    ("decode_array(np.zeros((2, 8), np.uint8), scaling=None)", TypeError, "scaling must be True or False"),
+]
+
+
+@pytest.mark.parametrize(("call", "error", "text"), BAD_CALLS, ids=[c[0] for c in BAD_CALLS])
+def test_bad_arguments_raise_naming_what_was_expected(
+    db: busdb.Database, call: str, error: type[Exception], text: str
+) -> None:
+    message = db.message("Mixed")
+    with pytest.raises(error, match=re.escape(text)):
+        eval(f"message.{call}", {"message": message, "np": np, "array": array})
+
+
+SINGLE_BYTES = bytes(range(0, 16, 2))
+
+
+@pytest.mark.parametrize(
+    "data",
+    [
+        memoryview(bytes(range(16)))[::2],  # not contiguous
+        np.frombuffer(SINGLE_BYTES, dtype=np.int8),  # signed bytes
+        np.frombuffer(SINGLE_BYTES, dtype=np.uint8).reshape(2, 4),
+        array.array("B", SINGLE_BYTES),
+        bytearray(SINGLE_BYTES),
+    ],
+    ids=["strided", "int8", "2-D", "array", "bytearray"],
+)
+def test_decode_takes_any_single_bytes(db: busdb.Database, data: Any) -> None:
+    message = db.message("Mixed")
+    numpy_false: Any = np.bool_(False)  # flags take numpy's bools too
+    assert message.decode(data, decode_choices=numpy_false) == message.decode(SINGLE_BYTES, decode_choices=False)
+
+
 def test_loose_encode_clips_to_what_the_bits_hold() -> None:
     message = dbc(' SG_ U : 0|4@1+ (1,0) [0|9] "" A\n SG_ S : 8|4@1- (1,0) [0|0] "" A')
     assert message.encode({"U": 99, "S": -99}, strict=False) == bytes.fromhex("0f08000000000000")
@@ -132,16 +305,46 @@ def test_signals_reaching_outside_the_message_read_zero_and_write_nothing() -> N
 @pytest.mark.parametrize(
     ("line", "length", "fault"),
     [
-        (' SG_ S : 0|65@1+ (1,0) [0|0] "" A', 8, "signal 'S': length 65 is not between 1 and 64 bits"),
-        (' SG_ S : 0|8@1+ (1,0) [0|0] "" A', 65, "a frame of 65 bytes is longer than 64 bytes"),
+        (' SG_ S : 0|65@1+ (1,0) [0|0] "" A', 8, "message 'M', signal 'S': length 65 is not between 1 and 64 bits"),
+        (' SG_ S : 0|8@1+ (1,0) [0|0] "" A', 65, "message 'M': a length of 65 bytes is not between 0 and 64"),
+        (' SG_ S : 0|8@1+ (1,0) [0|0] "" A', -1, "message 'M': a length of -1 bytes is not between 0 and 64"),
+        (
+            ' SG_ X M : 0|8@1+ (1,0) [0|0] "" A\n SG_ S m99999999999999999999 : 8|8@1+ (1,0) [0|0] "" A',
+            8,
+            "message 'M', signal 'S': multiplexer value 99999999999999999999 does not fit in 64 bits",
+        ),
+        # The value type says the float kind, whatever the length.
+        (
+            ' SG_ S : 0|16@1+ (1,0) [0|0] "" A\nSIG_VALTYPE_ 100 S : 1;',
+            8,
+            "message 'M', signal 'S': a single-precision float needs 32 bits, not 16",
+        ),
+        (
+            ' SG_ S : 0|32@1+ (1,0) [0|0] "" A\nSIG_VALTYPE_ 100 S : 2;',
+            8,
+            "message 'M', signal 'S': a double-precision float needs 64 bits, not 32",
+        ),
     ],
 )
 def test_layouts_that_cannot_be_decoded_raise(line: str, length: int, fault: str) -> None:
     message = dbc(line, length)
-    with pytest.raises(busdb.DecodeError, match=fault):
-        message.decode(bytes(length))
-    with pytest.raises(busdb.EncodeError, match=fault):
-        message.encode({"S": 0})
+    with pytest.raises(busdb.DecodeError, match=re.escape(fault)):
+        message.decode(bytes(max(length, 0)))
+    with pytest.raises(busdb.EncodeError, match=re.escape(fault)):
+        message.encode({"S": 0, "X": 0})
+    with pytest.raises(busdb.DecodeError, match=re.escape(fault)):
+        message.decode_array(np.zeros((1, max(length, 1)), np.uint8))
+
+
+def test_multiplexer_values_beyond_int64_select_on_an_unsigned_64_bit_switch() -> None:
+    message = dbc(
+        ' SG_ X M : 0|64@1+ (1,0) [0|0] "" A\n SG_ S m18446744073709551615 : 64|8@1+ (1,0) [0|0] "" A\n'
+        ' SG_ T m9223372036854775808 : 64|8@1+ (1,0) [0|0] "" A',
+        length=9,
+    )
+    assert message.decode(bytes([0xFF] * 8) + b"\x07") == {"X": 2**64 - 1, "S": 7}
+    assert message.decode(bytes(7) + b"\x80\x07") == {"X": 2**63, "T": 7}
+    assert message.encode({"X": 2**63, "T": 7}) == bytes(7) + b"\x80\x07"
 
 
 # ---------------------------------------------------------------------------
@@ -187,6 +390,12 @@ def test_decode_array_dtypes_and_inputs(db: busdb.Database) -> None:
         got = mixed.decode_array(given)
         assert all(np.array_equal(got[k], expected[k]) for k in expected)
     assert all(len(c) == 0 for c in mixed.decode_array(b"").values())
+    # A fresh empty array has strides of 0; zero rows decode to empty columns of every kind.
+    for empty in (np.zeros((0, 8), np.uint8), np.zeros((0, 16), np.uint8)[:, ::2]):
+        for scaling in (True, False):
+            assert all(len(c) == 0 for c in mixed.decode_array(empty, scaling=scaling).values())
+    empty_log = db.decode_frames(np.zeros(0, np.int64), np.zeros((0, 8), np.uint8))
+    assert len(empty_log) == 0 and empty_log.unknown_frames == 0
 
 
 @pytest.mark.parametrize(
@@ -295,3 +504,45 @@ def test_lin_encode_accepts_texts_physical_and_raw_values(door: busdb.LinNode) -
     label = door.frame("DoorLabel")
     assert label.decode(b"LEFTDOOR") == {"Label": b"LEFTDOOR"}
     assert label.encode({"Label": b"LEFTDOOR"}) == b"LEFTDOOR"
+
+
+# LIN values of every kind: (frame, values, strict, frame bytes or error text).
+LIN_VALUES: list[tuple[str, Any, bool, bytes | str]] = [
+    ("DoorCommand", {"WindowTarget": BIG, "LockRequest": 0}, True, "signal 'WindowTarget': an integer of 1329 bits lies in"),
+    ("DoorCommand", {"WindowTarget": BIG, "LockRequest": -BIG}, False, bytes([255, 0])),
+    ("DoorCommand", {"WindowTarget": -BIG, "LockRequest": BIG}, False, bytes([0, 3])),
+    ("DoorCommand", {"WindowTarget": 1e300, "LockRequest": 0}, False, bytes([255, 0])),
+    ("DoorCommand", {"WindowTarget": np.array([5]), "LockRequest": 0}, True, "signal 'WindowTarget': array([5]) is not a"),
+    ("DoorCommand", {"WindowTarget": 1j, "LockRequest": 0}, True, "signal 'WindowTarget': 1j is not a number or a logical"),
+    ("DoorCommand", {"WindowTarget": np.float64(25.5), "LockRequest": np.int8(2)}, True, bytes([51, 2])),
+    ("DoorLabel", {"Label": [300, 0, 0, 0, 0, 0, 0, 0]}, True, "signal 'Label': [300, 0, 0, 0, 0, 0, 0, 0] is not bytes"),
+    ("DoorLabel", {"Label": np.zeros(4, np.int16)}, True, "signal 'Label': array([0, 0, 0, 0], dtype=int16) is not bytes"),
+    ("DoorLabel", {"Label": "LEFTDOOR"}, True, "signal 'Label': 'LEFTDOOR' is not bytes"),
+    ("DoorLabel", {"Label": np.frombuffer(b"LEFTDOOR", np.uint8)}, True, b"LEFTDOOR"),
+    ("DoorLabel", {"Label": tuple(b"LEFTDOOR")}, True, b"LEFTDOOR"),
+]
+
+
+@pytest.mark.parametrize(("frame", "values", "strict", "expected"), LIN_VALUES)
+def test_lin_encode_takes_numbers_of_any_size_and_names_the_signal_for_others(
+    door: busdb.LinNode, frame: str, values: Any, strict: bool, expected: bytes | str
+) -> None:
+    encoder = door.frame(frame)
+    if isinstance(expected, bytes):
+        assert encoder.encode(values, strict=strict) == expected
+        return
+    with pytest.raises(busdb.EncodeError, match=re.escape(f"frame '{frame}', {expected}")):
+        encoder.encode(values, strict=strict)
+
+
+@pytest.mark.parametrize(
+    ("call", "text"),
+    [
+        ("encode(None)", "values must be a mapping of signal names to values, not NoneType"),
+        ("decode(np.zeros(4, np.int16))", "data must be bytes-like of single bytes, not items of format 'h'"),
+        ("decode(7)", "data must be a bytes-like object, not int"),
+    ],
+)
+def test_lin_bad_arguments_raise_naming_what_was_expected(door: busdb.LinNode, call: str, text: str) -> None:
+    with pytest.raises(TypeError, match=re.escape(text)):
+        eval(f"frame.{call}", {"frame": door.frame("DoorStatus"), "np": np})

@@ -1,0 +1,509 @@
+"""Whole logs into tables: `decode_log` gives a `DecodedLog`, one pyarrow Table per message.
+
+A log (a path the log readers read, a `Frames`, or an iterable of `Frames` chunks) is decoded
+chunk by chunk: the codec's native grouping and column decoder (`codec.decode_frames`) finds
+each message's frames and decodes their raw values, and each chunk becomes one record batch per
+message. So a table's chunks are the log's chunks, a Parquet file gets a row group per chunk, and
+`busdb convert` needs no more memory than a chunk whatever the size of the log.
+
+Columns: `timestamp` (float64 seconds), `channel` (int32), then a column per signal in the
+message's order. A signal of integers with integral scale and offset is int64 (uint64 when its
+values can pass int64's range, for an unsigned 64-bit signal), any other float64; its value is
+raw * scale + offset as cantools computes it. With `decode_choices` a signal with value names is
+a dictionary-encoded string column, a value without a name given as its number in text. A value
+is null (Arrow's validity, not NaN) where the frame does not carry it: a multiplexed signal its
+switch does not select, or a signal that reaches beyond a frame shorter than its message
+(cantools' `allow_truncated`). Remote and error frames carry no values and are not decoded.
+
+pyarrow, and pandas for `to_pandas`, are imported at first use.
+"""
+
+from __future__ import annotations
+
+import os
+import tempfile
+from collections.abc import Collection, Iterable, Iterator, Mapping
+from dataclasses import dataclass
+from pathlib import Path
+from typing import TYPE_CHECKING, Any, Final, Literal, cast
+
+from . import codec
+from ._file_names import file_names
+from ._optional import require
+from .errors import DecodeError
+from .logs import Frames
+
+if TYPE_CHECKING:
+    import numpy as np
+    import numpy.typing as npt
+
+    from .dbc import Database, Message, Signal
+    from .diagnostics import Diagnostic
+
+__all__ = ["DecodedLog", "LogSource", "decode_log", "schema"]
+
+LogSource = str | bytes | os.PathLike[str] | os.PathLike[bytes] | Frames | Iterable[Frames]
+"""What decode_log reads: a log file's path, a `Frames`, or `Frames` chunks in log order."""
+
+FRAME_COLUMNS: Final = ("timestamp", "channel")
+PARQUET_SUFFIX: Final = ".parquet"
+# A lookup table turns the raw values of a choice signal into dictionary indices in one pass
+# when they span at most this many values; wider spans are sorted instead.
+_TABLE_SPAN: Final = 1 << 16
+
+Kind = Literal["int64", "uint64", "float64"]
+
+
+def _pyarrow() -> Any:
+    return require("pyarrow", "tables")
+
+
+@dataclass(frozen=True)
+class _Column:
+    """How one signal's raw column becomes its table column."""
+
+    name: str  # the column's name: the signal's, unless a frame column has it
+    signal: str
+    kind: Kind
+    scale: int | float
+    offset: int | float
+    choices: dict[int, str] | None  # with decode_choices only
+    needed_bytes: int  # the shortest frame that carries the whole signal
+    switch: str | None  # the multiplexer signal that selects it
+    in_layout: bool  # False for a signal the codec never selects
+
+
+def _integral(x: float) -> bool:
+    return float(x).is_integer() and abs(x) < 9.0e18
+
+
+def _kind(signal: Signal, scale: int | float, offset: int | float) -> Kind:
+    """int64 where every value fits it, uint64 where every value is a 64-bit unsigned number."""
+    if signal.is_float or not (_integral(scale) and _integral(offset)):
+        return "float64"
+    if signal.is_signed:
+        low, high = -(1 << (signal.length - 1)), (1 << (signal.length - 1)) - 1
+    else:
+        low, high = 0, (1 << signal.length) - 1
+    ends = (low * int(scale) + int(offset), high * int(scale) + int(offset))
+    if -(1 << 63) <= min(ends) and max(ends) < 1 << 63:
+        return "int64"
+    if min(ends) >= 0 and max(ends) < 1 << 64:
+        return "uint64"
+    return "float64"
+
+
+def first_bit(signal: Signal) -> int:
+    """The signal's first bit in the frame's order (bytes in turn, each from its bit 7), as
+    cantools counts it to sort signals and to cut those of a truncated frame."""
+    if signal.byte_order == "little_endian":
+        return signal.start
+    # The start is the most significant bit; count on in the frame's bit order.
+    return 8 * (signal.start // 8) + 7 - signal.start % 8
+
+
+def _needed_bytes(signal: Signal) -> int:
+    """The bytes a frame needs to carry the whole signal."""
+    return max(0, -(-(first_bit(signal) + signal.length) // 8))
+
+
+def _columns(message: Message, decode_choices: bool, scaling: bool) -> list[_Column]:
+    # Where two signals share a name, the codec (like cantools) gives the last one's values, at
+    # the place of the first.
+    signals = {signal.name: signal for signal in message.signals}
+    laid_out = {s.name for s in message.signals if s.multiplexer_ids is None or s.multiplexer_signal is not None}
+    taken = set(FRAME_COLUMNS)
+    columns = []
+    for name, signal in signals.items():
+        column = name
+        while column in taken:  # a signal named like a frame column
+            column += "_"
+        taken.add(column)
+        scale, offset = (signal.scale, signal.offset) if scaling else (1, 0)
+        kind = _kind(signal, scale, offset)
+        if kind != "float64":
+            scale, offset = int(scale), int(offset)
+        columns.append(
+            _Column(
+                name=column,
+                signal=name,
+                kind=kind,
+                scale=scale,
+                offset=offset,
+                choices=dict(signal.choices) if decode_choices and signal.choices else None,
+                needed_bytes=_needed_bytes(signal),
+                switch=signal.multiplexer_signal,
+                in_layout=name in laid_out,
+            )
+        )
+    return columns
+
+
+def _arrow_type(column: _Column) -> Any:
+    pa = _pyarrow()
+    if column.choices is not None:
+        return pa.dictionary(pa.int32(), pa.string())
+    return {"int64": pa.int64(), "uint64": pa.uint64(), "float64": pa.float64()}[column.kind]
+
+
+def _schema(message: Message, columns: list[_Column]) -> Any:
+    pa = _pyarrow()
+    units = {signal.name: signal.unit for signal in message.signals}
+    fields = [pa.field("timestamp", pa.float64(), nullable=False), pa.field("channel", pa.int32(), nullable=False)]
+    for column in columns:
+        unit = units[column.signal]
+        fields.append(pa.field(column.name, _arrow_type(column), metadata={"unit": unit} if unit else None))
+    return pa.schema(fields, metadata={"busdb.message": message.name})
+
+
+def schema(message: Message, *, decode_choices: bool = False, scaling: bool = True) -> Any:
+    """The pyarrow schema of the message's table in a DecodedLog, known without any log."""
+    return _schema(message, _columns(message, decode_choices, scaling))
+
+
+# ---------------------------------------------------------------------------
+# Raw columns to table columns
+
+
+def _values(column: _Column, raw: npt.NDArray[Any]) -> npt.NDArray[Any]:
+    """raw * scale + offset in the column's type; no copy where scale is 1 and offset 0."""
+    import numpy as np
+
+    if column.kind == "float64":
+        if raw.dtype == np.float32:
+            # A signalling NaN of a float32 signal becomes a quiet one, as in Python's float().
+            with np.errstate(invalid="ignore"):
+                values = raw.astype(np.float64)
+        else:
+            values = raw.astype(np.float64, copy=False)
+        if column.scale == 1 and column.offset == 0:
+            return values
+        # cantools' raw * scale + offset: a product, then a sum, both rounded.
+        scaled = values * float(column.scale)
+        scaled += float(column.offset)
+        return scaled
+    dtype = np.dtype(column.kind)
+    # Raw integers are uint64 or int64 of the same bits; the values fit the column's type, so its
+    # wrapping arithmetic gives them exactly, whatever the intermediate product.
+    values = raw.view(dtype)
+    if column.scale == 1 and column.offset == 0:
+        return values
+    modulus = 1 << 64
+    scale = dtype.type(int(column.scale) % modulus if dtype == np.uint64 else int(column.scale))
+    offset = dtype.type(int(column.offset) % modulus if dtype == np.uint64 else int(column.offset))
+    scaled = values * scale
+    scaled += offset
+    return scaled
+
+
+def _choice_array(column: _Column, raw: npt.NDArray[Any], valid: npt.NDArray[np.bool_] | None) -> Any:
+    """A dictionary array: the choice's name, or the value as text where the raw value has none.
+    The dictionary starts with the signal's names, so chunks and files mostly share it."""
+    import numpy as np
+
+    pa = _pyarrow()
+    assert column.choices is not None
+    index: dict[str, int] = {}
+    for name in column.choices.values():
+        index.setdefault(name, len(index))
+    texts = list(index)
+    uniques, positions = _distinct(raw)
+    values = _values(column, uniques).tolist()
+    codes = np.empty(len(uniques), np.int32)
+    for i, (key, value) in enumerate(zip(uniques.tolist(), values)):
+        named = column.choices.get(key)
+        text = named if named is not None else str(value)
+        code = index.get(text)
+        if code is None:
+            code = index[text] = len(texts)
+            texts.append(text)
+        codes[i] = code
+    indices = codes[positions]
+    mask = None if valid is None else ~valid
+    return pa.DictionaryArray.from_arrays(pa.array(indices, mask=mask), pa.array(texts, pa.string()))
+
+
+def _distinct(raw: npt.NDArray[Any]) -> tuple[npt.NDArray[Any], npt.NDArray[np.intp]]:
+    """The distinct raw values (sorted) and each row's position among them."""
+    import numpy as np
+
+    if raw.dtype.kind in "iu" and len(raw):
+        low, high = raw.min(), raw.max()
+        span = int(high) - int(low) + 1
+        if span <= _TABLE_SPAN:
+            shifted = (raw - low).astype(np.intp)
+            seen = np.zeros(span, np.bool_)
+            seen[shifted] = True
+            present = np.flatnonzero(seen)
+            table = np.zeros(span, np.intp)
+            table[present] = np.arange(len(present))
+            return present.astype(raw.dtype) + low, table[shifted]
+    uniques, positions = np.unique(raw, return_inverse=True)
+    return uniques, positions.reshape(-1)
+
+
+# ---------------------------------------------------------------------------
+# Decoding, chunk by chunk
+
+
+@dataclass
+class _Plan:
+    """One message: its table's schema and how each signal's column is made."""
+
+    message: Message
+    columns: list[_Column]
+    schema: Any
+
+
+class LogDecoder:
+    """Decodes chunks of frames into record batches, one per message that has frames, and keeps
+    what the whole log says (unknown frames, diagnostics, channel names)."""
+
+    def __init__(
+        self, db: Database, decode_choices: bool, scaling: bool, wanted: Collection[str] | None = None
+    ) -> None:
+        self.db = db
+        self._wanted = wanted
+        self.unknown_frames = 0
+        self.frames = 0
+        self.diagnostics: list[Diagnostic] = []
+        self.channel_names: tuple[str, ...] = ()
+        self.undecodable: dict[str, str] = {}
+        self._messages: list[Message] = []
+        self._plans: dict[str, _Plan] = {}
+        for message in db.messages:
+            if message.name in self._plans or message.name in self.undecodable:
+                continue  # `check()` reports the duplicate name; the first message keeps it
+            try:
+                codec.engine(message)
+            except DecodeError as error:
+                self.undecodable[message.name] = str(error)
+                continue
+            columns = _columns(message, decode_choices, scaling)
+            self._plans[message.name] = _Plan(message, columns, _schema(message, columns))
+            self._messages.append(message)
+
+    def names(self) -> list[str]:
+        """The names of the messages it decodes, in the database's order."""
+        return list(self._plans)
+
+    def schema(self, name: str) -> Any:
+        return self._plans[name].schema
+
+    def decode(self, frames: Frames) -> dict[str, tuple[npt.NDArray[np.int64], Any]]:
+        """Message name -> (the chunk's rows of its frames, their record batch)."""
+        self.frames += len(frames)
+        self.diagnostics += frames.diagnostics
+        if len(frames.channel_names) > len(self.channel_names):
+            self.channel_names = frames.channel_names
+        carrying = ~(frames.is_remote_frame | frames.is_error_frame)
+        if not carrying.all():
+            kept = carrying.nonzero()[0]
+            found = self._decode_rows(cast(Frames, frames[kept]))  # numpy arrays look like an index to mypy
+            return {name: (kept[rows], batch) for name, (rows, batch) in found.items()}
+        return self._decode_rows(frames)
+
+    def _decode_rows(self, frames: Frames) -> dict[str, tuple[npt.NDArray[np.int64], Any]]:
+        # The one call into the codec: it matches frames to messages and decodes raw columns.
+        decoded = codec.decode_frames(self._messages, frames.frame_id, frames.data, scaling=False)
+        self.unknown_frames += decoded.unknown_frames
+        return {
+            name: (rows, self._batch(self._plans[name], frames, rows, columns))
+            for name, (rows, columns) in decoded.items()
+            if self._wanted is None or name in self._wanted
+        }
+
+    def _batch(
+        self, plan: _Plan, frames: Frames, rows: npt.NDArray[np.int64], raw: dict[str, npt.NDArray[Any]]
+    ) -> Any:
+        import numpy as np
+
+        pa = _pyarrow()
+        count = len(rows)
+        lengths = frames.length[rows]
+        short = plan.message.length > 0 and bool((lengths < plan.message.length).any())
+        valid: dict[str, npt.NDArray[np.bool_] | None] = {}
+        arrays = [pa.array(frames.timestamp[rows]), pa.array(frames.channel[rows])]
+        for column in plan.columns:
+            if not column.in_layout:
+                arrays.append(pa.nulls(count, _arrow_type(column)))
+                continue
+            data = raw[column.signal]
+            selected = ~np.ma.getmaskarray(data) if isinstance(data, np.ma.MaskedArray) else None
+            data = np.ma.getdata(data)
+            if short and column.needed_bytes > int(lengths.min()):
+                carried = lengths >= column.needed_bytes
+                selected = carried if selected is None else selected & carried
+            # A signal is there only where its switch is: a switch cut off takes its signals along.
+            switch = valid.get(column.switch) if column.switch is not None else None
+            if switch is not None:
+                selected = switch if selected is None else selected & switch
+            valid[column.signal] = selected
+            arrays.append(self._array(column, data, selected))
+        return pa.RecordBatch.from_arrays(arrays, schema=plan.schema)
+
+    @staticmethod
+    def _array(column: _Column, data: npt.NDArray[Any], selected: npt.NDArray[np.bool_] | None) -> Any:
+        pa = _pyarrow()
+        if column.choices is not None:
+            return _choice_array(column, data, selected)
+        mask = None if selected is None else ~selected
+        return pa.array(_values(column, data), mask=mask)
+
+
+def log_chunks(source: LogSource) -> Iterator[Frames]:
+    if isinstance(source, Frames):
+        yield source
+    elif isinstance(source, (str, bytes, os.PathLike)):
+        from .logs import iter_log
+
+        yield from iter_log(source)
+    else:
+        for chunk in source:
+            if not isinstance(chunk, Frames):
+                raise TypeError(f"a log is a path, a Frames or Frames chunks, not chunks of {type(chunk).__name__}")
+            yield chunk
+
+
+def decode_log(
+    db: Database,
+    source: LogSource,
+    *,
+    decode_choices: bool = False,
+    scaling: bool = True,
+    messages: Collection[str] | None = None,
+) -> DecodedLog:
+    """The log's frames of each message as a pyarrow Table (see the module's notes); only
+    those of the named `messages` when given (every message still takes its own frames)."""
+    decoder = LogDecoder(db, decode_choices, scaling, messages)
+    batches: dict[str, list[Any]] = {}
+    for chunk in log_chunks(source):
+        for name, (_, batch) in decoder.decode(chunk).items():
+            batches.setdefault(name, []).append(batch)
+    pa = _pyarrow()
+    tables = {
+        name: pa.Table.from_batches(batches[name], schema=decoder.schema(name))
+        for name in decoder.names()
+        if name in batches
+    }
+    return DecodedLog(tables, decoder)
+
+
+# ---------------------------------------------------------------------------
+# Results
+
+
+class DecodedLog(Mapping[str, Any]):
+    """A decoded log: message name -> `pyarrow.Table` of its frames in log order, for every
+    message that has frames in the log (in the database's order).
+
+    `unknown_frames` counts the frames whose id no message has (and those of messages that
+    cannot be decoded, named with the reason in `undecodable`); `frames` counts all frames read;
+    `diagnostics` are the log reader's reports; `channel_names` names the `channel` numbers where
+    the log names its channels (candump's interfaces). `to_pandas()` gives DataFrames,
+    `write_parquet(directory)` a Parquet file per message.
+    """
+
+    def __init__(self, tables: dict[str, Any], decoder: LogDecoder) -> None:
+        self._tables = tables
+        self.database = decoder.db
+        self.unknown_frames = decoder.unknown_frames
+        self.frames = decoder.frames
+        self.diagnostics = decoder.diagnostics
+        self.channel_names = decoder.channel_names
+        self.undecodable = decoder.undecodable
+
+    def __getitem__(self, name: str) -> Any:
+        return self._tables[name]
+
+    def __iter__(self) -> Iterator[str]:
+        return iter(self._tables)
+
+    def __len__(self) -> int:
+        return len(self._tables)
+
+    def __repr__(self) -> str:
+        rows = sum(table.num_rows for table in self._tables.values())
+        return f"<DecodedLog: {len(self)} messages, {rows} decoded frames, {self.unknown_frames} unknown>"
+
+    def to_pandas(self) -> dict[str, Any]:
+        """Message name -> pandas DataFrame: int64 columns as pandas' nullable Int64 (UInt64),
+        float64 as float64 with NaN for null, choice columns as categoricals."""
+        return {name: table_to_pandas(table) for name, table in self._tables.items()}
+
+    def write_parquet(self, directory: str | os.PathLike[str]) -> dict[str, Path]:
+        """Writes `<directory>/<message name>.parquet` for each message (a row group per chunk
+        of the log) and returns message name -> file. Names that are not plain file names are
+        escaped (see `busdb._file_names`); the directory is made if missing."""
+        with ParquetFiles(directory, message_file_names(self.database)) as files:
+            for name, table in self._tables.items():
+                for batch in table.to_batches():
+                    files.write(name, batch)
+                files.finish(name)
+        return files.written
+
+
+def table_to_pandas(table: Any) -> Any:
+    """A decoded table as a pandas DataFrame, with the dtypes `DecodedLog.to_pandas` documents."""
+    pd = require("pandas", "tables")
+    pa = _pyarrow()
+    mapping = {pa.int64(): pd.Int64Dtype(), pa.uint64(): pd.UInt64Dtype()}
+    return table.to_pandas(types_mapper=mapping.get)
+
+
+def message_file_names(db: Database) -> dict[str, str]:
+    """Message name -> its Parquet file's name, chosen over all messages of the database, so a
+    message's file is named the same whichever log it comes from."""
+    return file_names((message.name for message in db.messages), PARQUET_SUFFIX)
+
+
+class ParquetFiles:
+    """Parquet files in a directory, one per message, written batch by batch (a row group each).
+
+    A file is written under a temporary name of its own and takes its name when finished, so a
+    file of that name is a whole one and nothing that stood at the name is followed. Leaving the
+    `with` block by an exception removes the unfinished files.
+    """
+
+    def __init__(self, directory: str | os.PathLike[str], names: Mapping[str, str]) -> None:
+        self.directory = Path(directory)
+        self.directory.mkdir(parents=True, exist_ok=True)
+        self.written: dict[str, Path] = {}
+        self._names = names
+        self._open: dict[str, tuple[Any, Path]] = {}
+
+    def __enter__(self) -> ParquetFiles:
+        return self
+
+    def __exit__(self, kind: object, error: object, traceback: object) -> None:
+        if error is None:
+            for name in list(self._open):
+                self.finish(name)
+        else:
+            self.discard()
+
+    def write(self, name: str, batch: Any) -> None:
+        if name not in self._open:
+            self._open[name] = self._start(batch.schema)
+        self._open[name][0].write_batch(batch)
+
+    def _start(self, schema: Any) -> tuple[Any, Path]:
+        parquet = require("pyarrow.parquet", "tables")
+        handle, temporary = tempfile.mkstemp(prefix=".busdb-", suffix=".part", dir=self.directory)
+        os.close(handle)
+        return parquet.ParquetWriter(temporary, schema), Path(temporary)
+
+    def finish(self, name: str) -> None:
+        if name not in self._open:
+            return
+        writer, temporary = self._open.pop(name)
+        writer.close()
+        final = self.directory / self._names[name]
+        os.replace(temporary, final)
+        self.written[name] = final
+
+    def discard(self) -> None:
+        for writer, temporary in self._open.values():
+            writer.close()
+            temporary.unlink(missing_ok=True)
+        self._open.clear()
