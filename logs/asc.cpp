@@ -29,8 +29,6 @@ namespace {
 
 using namespace fields;
 
-constexpr std::uint32_t kLargestStandardId = 0x7FF;
-constexpr std::uint32_t kLargestExtendedId = 0x1FFFFFFF;
 // The message flags of a CAN FD line: the frame is CAN FD (EDL), or a remote
 // request.
 constexpr std::uint64_t kFdFlagEdl = 0x1000;
@@ -185,13 +183,13 @@ private:
             const char* digits = skipBlanks(p);
             if (!endsToken(*digits) && !readNumber(digits, base_, dlc, 2)) return reportAt(digits, "Expected a DLC");
             frame.remote = true;
-            frame.length = static_cast<std::uint8_t>(dlc < kClassicWidth ? dlc : kClassicWidth);
+            frame.length = dlcLength(static_cast<unsigned>(dlc), false);
             return add(frame, digits);
         }
         if (!equalsFolded(kind, "d")) return reportAt(kindStart, "Expected 'd' or 'r' after the direction");
         const char* digits = skipBlanks(p);
         if (!readNumber(digits, base_, dlc, 2) || dlc > 15) return reportAt(digits, "Expected a DLC");
-        frame.length = static_cast<std::uint8_t>(dlc < kClassicWidth ? dlc : kClassicWidth);
+        frame.length = dlcLength(static_cast<unsigned>(dlc), false);
         if (readData(digits, frame, frame.length)) add(frame, digits);
     }
 
@@ -227,7 +225,7 @@ private:
         const std::uint64_t flags = readFlags(p);
         frame.fd = (flags & kFdFlagEdl) != 0;
         frame.remote = (flags & kFdFlagRemote) != 0;
-        if (frame.remote) length = dlc < kClassicWidth ? dlc : kClassicWidth;
+        if (frame.remote) length = dlcLength(static_cast<unsigned>(dlc), false);
         if (!frame.fd && length > kClassicWidth) return reportAt(lengthStart, "A CAN frame of more than 8 bytes");
         frame.length = static_cast<std::uint8_t>(length);
         frame.bitrateSwitch = frame.fd && brs == 1;
@@ -285,8 +283,8 @@ private:
             reportAt(start, "Expected a frame identifier");
             return false;
         }
-        if (id > (frame.extended ? kLargestExtendedId : kLargestStandardId)) {
-            reportAt(start, frame.extended ? "An extended identifier beyond 29 bits" : "A standard identifier beyond 11 bits");
+        if (const char* problem = idProblem(id, frame.extended)) {
+            reportAt(start, problem);
             return false;
         }
         frame.frameId = static_cast<std::uint32_t>(id);

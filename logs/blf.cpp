@@ -81,7 +81,6 @@ constexpr std::uint32_t kFd64Esi = 0x4000;
 constexpr std::uint8_t kFd64Tx = 1;
 constexpr std::uint8_t kFd64TxRequest = 2;
 
-constexpr std::uint8_t kFdLengths[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 20, 24, 32, 48, 64};
 
 // Little-endian values, loaded as they are where the machine is
 // little-endian too, byte by byte elsewhere.
@@ -116,7 +115,6 @@ const char* findSignature(const char* p, std::size_t size) {
     return nullptr;
 }
 
-std::uint8_t classicLength(std::uint32_t dlc) { return static_cast<std::uint8_t>(dlc < 8 ? dlc : 8); }
 
 // Bytes that grow without being zeroed first (a container is inflated into
 // its room, which zeroing would cost as much time as a fifth of inflating),
@@ -586,6 +584,16 @@ private:
         return true;
     }
 
+    // A CAN FD object's frame kind and length; its bit rate switch and error
+    // state indicator only where it is CAN FD.
+    static void setKind(Frame& frame, bool remote, bool fd, bool brs, bool esi, unsigned dlc) {
+        frame.remote = remote;
+        frame.fd = fd;
+        frame.bitrateSwitch = fd && brs;
+        frame.errorStateIndicator = fd && esi;
+        frame.length = dlcLength(dlc, fd);
+    }
+
     static void setId(std::uint32_t id, Frame& frame) {
         frame.extended = (id & kExtendedFlag) != 0;
         frame.frameId = id & kIdMask;
@@ -598,7 +606,7 @@ private:
         const std::uint8_t flags = u8(body + 2);
         frame.rx = !(flags & kFlagTx);
         frame.remote = (flags & kFlagRemote) != 0;
-        frame.length = classicLength(u8(body + 3));
+        frame.length = dlcLength(u8(body + 3), false);
         setId(u32(body + 4), frame);
         if (!frame.remote) copyClassicData(body + 8, frame);
         return true;
@@ -624,14 +632,9 @@ private:
         if (tooShort(size, 84)) return false;
         frame.channel = u16(body);
         const std::uint8_t flags = u8(body + 2);
-        const std::uint8_t dlc = u8(body + 3) & 0x0F;
         const std::uint8_t fdFlags = u8(body + 13);
         frame.rx = !(flags & kFlagTx);
-        frame.remote = (flags & kFlagRemote) != 0;
-        frame.fd = (fdFlags & kFdEdl) != 0;
-        frame.bitrateSwitch = frame.fd && (fdFlags & kFdBrs);
-        frame.errorStateIndicator = frame.fd && (fdFlags & kFdEsi);
-        frame.length = frame.fd ? kFdLengths[dlc] : classicLength(dlc);
+        setKind(frame, flags & kFlagRemote, fdFlags & kFdEdl, fdFlags & kFdBrs, fdFlags & kFdEsi, u8(body + 3));
         setId(u32(body + 4), frame);
         if (!frame.remote) std::memcpy(frame.data, body + 20, std::min<std::size_t>(u8(body + 14), frame.length));
         return true;
@@ -648,14 +651,9 @@ private:
             return false;
         }
         frame.channel = u8(body);
-        const std::uint8_t dlc = u8(body + 1) & 0x0F;
         const std::uint32_t flags = u32(body + 12);
         frame.rx = direction != kFd64Tx;
-        frame.remote = (flags & kFd64Remote) != 0;
-        frame.fd = (flags & kFd64Edl) != 0;
-        frame.bitrateSwitch = frame.fd && (flags & kFd64Brs);
-        frame.errorStateIndicator = frame.fd && (flags & kFd64Esi);
-        frame.length = frame.fd ? kFdLengths[dlc] : classicLength(dlc);
+        setKind(frame, flags & kFd64Remote, flags & kFd64Edl, flags & kFd64Brs, flags & kFd64Esi, u8(body + 1));
         setId(u32(body + 4), frame);
         // The data ends where extra data starts, or with the object; bytes the
         // object lacks read as 0.
@@ -674,7 +672,7 @@ private:
         if (tooShort(size, 32)) return false;
         frame.channel = u16(body);
         frame.error = true;
-        frame.length = classicLength(u8(body + 10));
+        frame.length = dlcLength(u8(body + 10), false);
         setId(u32(body + 16), frame);
         copyClassicData(body + 24, frame);
         return true;

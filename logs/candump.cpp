@@ -35,8 +35,6 @@ namespace {
 using namespace fields;
 
 constexpr std::uint64_t kErrorFlag = 0x20000000;
-constexpr std::uint64_t kLargestExtendedId = 0x1FFFFFFF;
-constexpr std::uint64_t kLargestStandardId = 0x7FF;
 constexpr unsigned kFdBitrateSwitch = 1;
 constexpr unsigned kFdErrorStateIndicator = 2;
 // More names than any machine has interfaces; a log with more is hostile.
@@ -171,8 +169,8 @@ private:
             frame.error = true;
             frame.extended = false;
             id &= kLargestExtendedId;
-        } else if (id > (frame.extended ? kLargestExtendedId : kLargestStandardId)) {
-            reportAt(start, frame.extended ? "An extended identifier beyond 29 bits" : "A standard identifier beyond 11 bits");
+        } else if (const char* problem = idProblem(id, frame.extended)) {
+            reportAt(start, problem);
             return false;
         }
         frame.frameId = static_cast<std::uint32_t>(id);

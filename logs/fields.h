@@ -11,6 +11,7 @@
 
 #include "common/numbers.h"
 #include "common/text_scanner.h"
+#include "logs/frames.h"
 
 namespace logs::fields {
 
@@ -51,6 +52,12 @@ inline std::string_view token(const char*& p) {
     const char* const start = p;
     p = tokenEnd(p);
     return {start, static_cast<std::size_t>(p - start)};
+}
+
+// What is wrong with an identifier beyond its frame format's bits, or null.
+inline const char* idProblem(std::uint64_t id, bool extended) {
+    if (id <= (extended ? kLargestExtendedId : kLargestStandardId)) return nullptr;
+    return extended ? "An extended identifier beyond 29 bits" : "A standard identifier beyond 11 bits";
 }
 
 // Whether `word` is the two bytes `a` and `b`: the words the formats compare

@@ -64,6 +64,15 @@ struct Diagnostic {
 
 inline constexpr std::size_t kClassicWidth = 8;
 inline constexpr std::size_t kFdWidth = 64;
+inline constexpr std::uint32_t kLargestStandardId = 0x7FF;
+inline constexpr std::uint32_t kLargestExtendedId = 0x1FFFFFFF;
+
+// The data bytes a DLC (0 to 15) stands for: CAN FD's table, or classic CAN's
+// 8 at most.
+inline std::uint8_t dlcLength(unsigned dlc, bool fd) {
+    static constexpr std::uint8_t kFdLengths[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 20, 24, 32, 48, 64};
+    return fd ? kFdLengths[dlc & 0x0F] : static_cast<std::uint8_t>(dlc < kClassicWidth ? dlc : kClassicWidth);
+}
 
 // One frame on its way into a batch. `data` beyond the frame's bytes must be
 // zero: rows are copied whole.

@@ -30,8 +30,6 @@ namespace {
 using namespace fields;
 
 constexpr double kUnixEpochInOleDays = 25569.0;  // 1970-01-01 in days since 1899-12-30
-constexpr std::uint64_t kLargestExtendedId = 0x1FFFFFFF;
-constexpr std::uint8_t kFdLengths[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 20, 24, 32, 48, 64};
 
 enum class Version { Unknown, V1_0, V1_1, V1_2, V1_3, V2_0, V2_1 };
 
@@ -313,8 +311,8 @@ private:
             return false;
         }
         frame.extended = digits > 4;
-        if (id > (frame.extended ? kLargestExtendedId : 0x7FF)) {
-            reportAt(start, frame.extended ? "An extended identifier beyond 29 bits" : "A standard identifier beyond 11 bits");
+        if (const char* problem = idProblem(id, frame.extended)) {
+            reportAt(start, problem);
             return false;
         }
         frame.frameId = static_cast<std::uint32_t>(id);
@@ -326,7 +324,7 @@ private:
         const char* p = event.p;
         Frame& frame = event.frame;
         const Type& type = event.type;
-        const std::uint64_t length = event.lengthIsDlc && type.fd ? kFdLengths[event.length] : event.length;
+        const std::uint64_t length = event.lengthIsDlc && type.fd ? dlcLength(static_cast<unsigned>(event.length), true) : event.length;
         frame.rx = version2_ ? frame.rx : type.rx;
         frame.fd = type.fd;
         frame.bitrateSwitch = type.bitrateSwitch;
@@ -334,7 +332,7 @@ private:
         p = skipBlanks(p);
         if (type.kind == Kind::Remote || (p[0] == 'R' && p[1] == 'T' && p[2] == 'R' && endsToken(p[3]))) {
             frame.remote = true;
-            frame.length = static_cast<std::uint8_t>(length < kClassicWidth ? length : kClassicWidth);
+            frame.length = dlcLength(static_cast<unsigned>(length), false);
             return add(frame, p);
         }
         if (type.kind == Kind::Error) {

@@ -67,10 +67,7 @@ TEST(Candump, Lines) {
         SCOPED_TRACE(c.name);
         const Read read = readAll(c.text, Format::Candump);
         EXPECT_EQ(read.frames, c.frames);
-        ASSERT_EQ(read.diagnostics.size(), c.messages.size());
-        for (std::size_t i = 0; i < c.messages.size(); ++i) {
-            EXPECT_NE(read.diagnostics[i].message.find(c.messages[i]), std::string::npos) << read.diagnostics[i].message;
-        }
+        expectMessages(read.diagnostics, c.messages);
         EXPECT_EQ(read.channelNames, c.channels);
     }
 }

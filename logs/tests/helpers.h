@@ -81,6 +81,14 @@ struct Read {
     }
 };
 
+// As many diagnostics as texts, each holding its text, in order.
+inline void expectMessages(const std::vector<Diagnostic>& found, const std::vector<std::string>& texts) {
+    ASSERT_EQ(found.size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_NE(found[i].message.find(texts[i]), std::string::npos) << found[i].message;
+    }
+}
+
 inline Read readAll(const std::string& bytes, std::optional<Format> format, std::size_t chunk = 1000,
                     ReadOptions options = {}) {
     Read result;

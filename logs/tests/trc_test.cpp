@@ -106,10 +106,7 @@ TEST(Trc, Versions) {
             expected.timestamp = read.frames[i].timestamp;
             EXPECT_EQ(read.frames[i], expected) << i;
         }
-        ASSERT_EQ(read.diagnostics.size(), c.messages.size());
-        for (std::size_t i = 0; i < c.messages.size(); ++i) {
-            EXPECT_NE(read.diagnostics[i].message.find(c.messages[i]), std::string::npos) << read.diagnostics[i].message;
-        }
+        expectMessages(read.diagnostics, c.messages);
         EXPECT_EQ(read.skipped, c.skipped);
     }
 }
