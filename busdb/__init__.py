@@ -28,7 +28,7 @@ from .codec import DecodedFrames, FrameColumns  # noqa: E402
 from .diagnostics import Diagnostic, Problem  # noqa: E402
 from .errors import DecodeError, EncodeError  # noqa: E402
 from . import j1939  # noqa: E402  (busdb.j1939: J1939 frame ids and parameter groups)
-from .logs import Frames, LogError, LogFrame  # noqa: E402
+from .logs import Frames, LogError, LogFrame, iter_log, read_log  # noqa: E402
 from .tables import DecodedLog  # noqa: E402
 from .ncf import (  # noqa: E402
     Bitrate,
@@ -70,6 +70,8 @@ __all__ = [
     "Signal",
     "StatusManagement",
     "__version__",
+    "iter_log",
     "load_file",
     "load_string",
+    "read_log",
 ]

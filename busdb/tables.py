@@ -359,7 +359,7 @@ def log_chunks(source: LogSource) -> Iterator[Frames]:
     if isinstance(source, Frames):
         yield source
     elif isinstance(source, (str, bytes, os.PathLike)):
-        from .logs import iter_log  # type: ignore[attr-defined]  # the native readers, landing beside
+        from .logs import iter_log
 
         yield from iter_log(source)
     else:
