@@ -415,3 +415,49 @@ db = busdb.load_file({str(VEHICLE_DBC)!r})
 assert busdb.cli.main(["check", {str(VEHICLE_DBC)!r}]) == 0
 """
     subprocess.run([sys.executable, "-c", code], check=True)
+
+
+DRIVE_BLF = VEHICLE_DBC.parent / "drive.blf"
+
+
+@pytest.mark.parametrize(("suffix", "magic"), [(".png", b"\x89PNG"), (".svg", b"<?xml"), (".PDF", b"%PDF")])
+def test_the_command_draws_a_log_into_a_file(tmp_path: Path, suffix: str, magic: bytes) -> None:
+    output = tmp_path / f"drive{suffix}"
+    done = busdb_plot("--db", str(VEHICLE_DBC), str(DRIVE_BLF), "EngineSpeed", "WheelSpeed*", "GearPosition",
+                      "-o", str(output))  # fmt: skip
+    assert (done.returncode, done.stderr) == (0, "")
+    assert done.stdout == f"wrote {output}\n"
+    assert output.read_bytes().startswith(magic)
+
+
+def test_the_commands_picture_shows_the_drive(tmp_path: Path) -> None:
+    output = tmp_path / "idle.png"
+    done = busdb_plot("--db", str(VEHICLE_DBC), str(DRIVE_BLF), "EngineSpeed", "--start", "0", "--stop", "0.5",
+                      "--subplots", "-o", str(output))  # fmt: skip
+    assert done.returncode == 0
+    picture = np.asarray(imread(output))
+    assert picture.shape[:2] == SIZE
+    frames = busdb.read_log(DRIVE_BLF)
+    db = busdb.load_file(VEHICLE_DBC)
+    assert isinstance(db, busdb.Database)
+    figure: Any = db.decode_log(frames).plot("EngineSpeed", start=0, stop=0.5, subplots=True)
+    figure.suptitle(DRIVE_BLF.name, fontsize="medium")
+    assert np.array_equal(png(figure), picture)  # the command draws what DecodedLog.plot draws
+
+
+def test_the_command_counts_time_from_the_first_frame_of_any_message() -> None:
+    from busdb._plot_command import _decode
+
+    db = busdb.load_file(VEHICLE_DBC)
+    assert isinstance(db, busdb.Database)
+    frames = busdb.read_log(DRIVE_BLF)
+    log, span = _decode(db, str(DRIVE_BLF), {"DiagRequest"})  # its first frame comes at 5 s
+    assert list(log) == ["DiagRequest"]
+    assert span == (frames.timestamp.min(), frames.timestamp.max())
+
+
+def test_the_command_reports_a_log_it_cannot_read(tmp_path: Path) -> None:
+    (tmp_path / "notes.txt").write_text("no frames here")
+    done = busdb_plot("--db", str(VEHICLE_DBC), str(tmp_path / "notes.txt"), "EngineSpeed", "-o", "x.png", cwd=tmp_path)
+    assert done.returncode == 2 and done.stderr.startswith("busdb: error: cannot read ")
+    assert not (tmp_path / "x.png").exists()

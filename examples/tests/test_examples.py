@@ -231,3 +231,14 @@ def test_the_bundled_drive_is_what_drive_py_makes() -> None:
             frame.data,
         )
         assert message.timestamp - 1_700_000_000 == pytest.approx(frame.timestamp, abs=1e-6)
+
+
+def test_the_demo_does_the_main_job(tmp_path: Path) -> None:
+    result = run("demo.py", "-o", str(tmp_path / "demo"))
+    assert (result.returncode, result.stderr) == (0, "")
+    steps = [line.split()[0] for line in result.stdout.splitlines() if line.startswith("  ") and " ms  " in line]
+    assert steps == ["import", "load", "read", "decode", "write", "draw"]
+    assert "drive.blf: 6,032 frames over 30.0 s" in result.stdout
+    parquet = sorted(path.name for path in (tmp_path / "demo" / "parquet").iterdir())
+    assert parquet == [f"{name}.parquet" for name in sorted(("BrakeStatus", "DashboardInfo", "DiagRequest", "EngineData", "WheelSpeeds"))]
+    assert (tmp_path / "demo" / "drive.png").read_bytes().startswith(b"\x89PNG")
