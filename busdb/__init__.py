@@ -29,7 +29,7 @@ from .codec import DecodedFrames, FrameColumns  # noqa: E402
 from .diagnostics import Diagnostic, Problem  # noqa: E402
 from .errors import DecodeError, EncodeError  # noqa: E402
 from . import j1939  # noqa: E402  (busdb.j1939: J1939 frame ids and parameter groups)
-from .logs import Frames, LogError, LogFrame  # noqa: E402
+from .logs import Frames, LogError, LogFrame, iter_log, read_log  # noqa: E402
 from .tables import DecodedLog  # noqa: E402
 from .ncf import (  # noqa: E402
     Bitrate,
@@ -76,6 +76,8 @@ __all__ = [
     "__version__",
     "diff",
     "dump_file",
+    "iter_log",
     "load_file",
     "load_string",
+    "read_log",
 ]

@@ -1,14 +1,17 @@
 """Native engine of busdb's frame codec (see busdb.codec)."""
 
 from collections.abc import Buffer, Mapping
-from typing import Any, Literal
+from typing import IO, Any, Literal, Never
 
 import numpy as np
 import numpy.typing as npt
 
 MAX_FRAME_BYTES: int
 
-class SignalFormat:
+class _Pybind11Type(type):
+    """Stands for pybind11's metaclass (pybind11_builtins.pybind11_type); it has no public name."""
+
+class SignalFormat(metaclass=_Pybind11Type):
     """One signal as busdb.codec describes it: its bits and what its values are made of."""
 
     def __init__(
@@ -52,13 +55,16 @@ class SignalFormat:
     @property
     def choices(self) -> dict[int, str] | None: ...
 
-class Columns:
+class Columns(metaclass=_Pybind11Type):
+    """Made only by the engine: calling the class raises TypeError."""
+
+    def __init__(self, *args: Never, **kwargs: Never) -> None: ...
     @property
     def values(self) -> dict[str, npt.NDArray[Any]]: ...
     @property
     def masks(self) -> dict[str, npt.NDArray[np.bool_]]: ...
 
-class Message:
+class Message(metaclass=_Pybind11Type):
     def __init__(self, name: str, length: int, signals: list[SignalFormat]) -> None: ...
     @property
     def name(self) -> str: ...
@@ -70,7 +76,7 @@ class Message:
         self, payloads: npt.NDArray[np.uint8], rows: npt.NDArray[np.int64] | None, scaling: bool
     ) -> Columns: ...
 
-class MessageKey:
+class MessageKey(metaclass=_Pybind11Type):
     def __init__(self, *, frame_id: int, is_extended_frame: bool, j1939: bool) -> None: ...
     @property
     def frame_id(self) -> int: ...
@@ -79,7 +85,10 @@ class MessageKey:
     @property
     def j1939(self) -> bool: ...
 
-class FrameGroups:
+class FrameGroups(metaclass=_Pybind11Type):
+    """Made only by the engine: calling the class raises TypeError."""
+
+    def __init__(self, *args: Never, **kwargs: Never) -> None: ...
     @property
     def order(self) -> npt.NDArray[np.int64]: ...
     @property
@@ -90,3 +99,63 @@ class FrameGroups:
 def group_frames(
     messages: list[MessageKey], frame_ids: npt.NDArray[np.int64], is_extended_frame: npt.NDArray[np.bool_] | None
 ) -> FrameGroups: ...
+
+# ----- log readers (see busdb.logs) -----
+
+class LogDiagnostic(metaclass=_Pybind11Type):
+    """A problem a log reader found: its line and column in a text log, its byte offset in a
+    BLF file (line and column 0). Made only by the readers."""
+
+    def __init__(self, *args: Never, **kwargs: Never) -> None: ...
+    @property
+    def line(self) -> int: ...
+    @property
+    def column(self) -> int: ...
+    @property
+    def offset(self) -> int: ...
+    @property
+    def message(self) -> str: ...
+
+class FrameChunk(metaclass=_Pybind11Type):
+    """A chunk of frames, each column a numpy array that owns the reader's buffer."""
+
+    def __init__(self, *args: Never, **kwargs: Never) -> None: ...
+    @property
+    def timestamp(self) -> npt.NDArray[np.float64]: ...
+    @property
+    def channel(self) -> npt.NDArray[np.int32]: ...
+    @property
+    def frame_id(self) -> npt.NDArray[np.uint32]: ...
+    @property
+    def is_extended_frame(self) -> npt.NDArray[np.bool_]: ...
+    @property
+    def is_remote_frame(self) -> npt.NDArray[np.bool_]: ...
+    @property
+    def is_error_frame(self) -> npt.NDArray[np.bool_]: ...
+    @property
+    def is_fd(self) -> npt.NDArray[np.bool_]: ...
+    @property
+    def bitrate_switch(self) -> npt.NDArray[np.bool_]: ...
+    @property
+    def error_state_indicator(self) -> npt.NDArray[np.bool_]: ...
+    @property
+    def is_rx(self) -> npt.NDArray[np.bool_]: ...
+    @property
+    def length(self) -> npt.NDArray[np.uint8]: ...
+    @property
+    def data(self) -> npt.NDArray[np.uint8]: ...
+    @property
+    def diagnostics(self) -> list[LogDiagnostic]: ...
+    @property
+    def skipped(self) -> int: ...
+
+class LogReader(metaclass=_Pybind11Type):
+    """A log read through a binary file, in `format` ("blf", "asc", "candump", "trc") or, with
+    None, in the format its first bytes show (`format` is then None when they show none)."""
+
+    def __init__(self, file: IO[bytes], format: str | None, strict: bool) -> None: ...
+    @property
+    def format(self) -> str | None: ...
+    @property
+    def channel_names(self) -> list[str]: ...
+    def read(self, max_frames: int) -> FrameChunk | None: ...

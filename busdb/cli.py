@@ -6,6 +6,7 @@
     busdb format [--check] FILE...
     busdb decode --db DB [LOG...]          (see busdb._log_commands)
     busdb convert --db DB LOG... -o DIR
+    busdb plot --db DB LOG PATTERN...      (see busdb._plot_command)
     busdb --version
 
 `check` prints the reader's diagnostics as `file:line:column: error: message`,
@@ -130,9 +131,11 @@ def _parser() -> argparse.ArgumentParser:
 
     from ._dbc_commands import add_commands as add_dbc_commands  # they import this module
     from ._log_commands import add_commands
+    from ._plot_command import add_command
 
     add_dbc_commands(commands)
     add_commands(commands)
+    add_command(commands)
     return parser
 
 

@@ -15,3 +15,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 # ctest, and test discovery at build time, run the programs through wine.
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# zlib linked in, as the programs are, rather than beside them as a DLL.
+set(ZLIB_USE_STATIC_LIBS ON)

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "busdb/native/layout.h"
+#include "busdb/native/logs.h"
 #include "common/python/text.h"
 
 namespace py = pybind11;
@@ -842,4 +843,5 @@ PYBIND11_MODULE(_codec, m, py::mod_gil_used()) {
 
     m.def("group_frames", &groupFrames, py::arg("messages"), py::arg("frame_ids"),
           py::arg("is_extended_frame").none(true));
+    busdb::bindLogs(m);
 }

@@ -289,6 +289,25 @@ def test_remote_error_and_unknown_frames() -> None:
     assert repr(log) == "<DecodedLog: 2 messages, 2 decoded frames, 1 unknown>"
 
 
+def test_frames_match_by_frame_format_and_j1939_group() -> None:
+    from .test_codec_j1939 import J1939_DBC
+
+    db = busdb.load_string(J1939_DBC, format="dbc")
+    # EEC1 from another source address; an extended frame of no parameter group the database
+    # has; Plain (a standard frame); an extended frame of Plain's id, which is TSC1's group 0
+    # (PDU1, to destination 0x01) and not Plain.
+    frames = busdb.Frames(
+        frame_id=[0x0CF00417, 0x18FEF100, 0x100, 0x100],
+        is_extended_frame=[True, True, False, True],
+        timestamp=[0.0, 0.1, 0.2, 0.3],
+    )
+    log = db.decode_log(frames)
+    assert log["EEC1"].column("timestamp").to_pylist() == [0.0]
+    assert log["Plain"].column("timestamp").to_pylist() == [0.2]
+    assert log["TSC1"].column("timestamp").to_pylist() == [0.3]
+    assert log.unknown_frames == 1
+
+
 def test_a_source_of_other_things_is_a_type_error() -> None:
     with pytest.raises(TypeError, match="chunks of int"):
         load(VEHICLE_DBC).decode_log([1, 2])  # type: ignore[list-item]

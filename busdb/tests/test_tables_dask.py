@@ -49,14 +49,19 @@ def test_logs_into_one_dataframe_on_two_workers(tmp_path: Path, client: Any) -> 
         write_log(path, random_frames(500, ids, seed=index, start=1.7e9 + 10 * index))
     got = frame.compute()
     expected = pd.concat(
-        [busdb.tables.table_to_pandas(t) for p in paths if MESSAGE in (t := db.decode_log(p, decode_choices=True))]
+        [busdb.tables.table_to_pandas(t[MESSAGE]) for p in paths if MESSAGE in (t := db.decode_log(p, decode_choices=True))]
     )
-    pd.testing.assert_frame_equal(got.reset_index(drop=True), expected.reset_index(drop=True), check_categorical=False)
+    # Each file's choice column has the categories it met; joined, they compare as their texts.
+    plain = {"InfoPage": object}
+    pd.testing.assert_frame_equal(got.reset_index(drop=True).astype(plain), expected.reset_index(drop=True).astype(plain))
     assert dict(got.dtypes) == dict(frame.dtypes) | {"InfoPage": got.dtypes["InfoPage"]}
 
-    frame.to_parquet(tmp_path / "dataset")
+    # Each file's choice column has as many categories as it met, so pandas gives its codes int8
+    # in one file and int16 in another: Parquet needs the dictionary's type stated.
+    pa = pytest.importorskip("pyarrow")
+    frame.to_parquet(tmp_path / "dataset", schema={"InfoPage": pa.dictionary(pa.int32(), pa.string())})
     back = pd.read_parquet(tmp_path / "dataset", dtype_backend="numpy_nullable")
-    assert back["Odometer"].equals(got["Odometer"].astype("Float64").reset_index(drop=True))
+    assert back["Odometer"].reset_index(drop=True).equals(got["Odometer"].astype("Float64").reset_index(drop=True))
 
 
 def test_the_dataframe_is_built_without_reading(tmp_path: Path) -> None:

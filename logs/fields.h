@@ -1,0 +1,207 @@
+// The fields of a line of a text log: blanks, tokens, hexadecimal and decimal
+// numbers, data bytes and timestamps, on the byte classes of the shared
+// scanner. Every line a reader parses is followed by a line end ('\n', or the
+// '\r' before it), which no scan here passes: a scan needs no bounds check.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "common/numbers.h"
+#include "common/text_scanner.h"
+#include "logs/frames.h"
+
+namespace logs::fields {
+
+struct HexDigits {
+    unsigned char value[256];
+    constexpr HexDigits() : value() {
+        for (unsigned char& v : value) v = 0xFF;
+        for (int c = 0; c < 10; ++c) value['0' + c] = static_cast<unsigned char>(c);
+        for (int c = 0; c < 6; ++c) {
+            value['a' + c] = static_cast<unsigned char>(10 + c);
+            value['A' + c] = static_cast<unsigned char>(10 + c);
+        }
+    }
+};
+inline constexpr HexDigits kHex;
+
+inline unsigned hexValue(char c) { return kHex.value[static_cast<unsigned char>(c)]; }
+inline bool isBlank(char c) { return (common::classOf(c) & common::kSpace) != 0; }
+inline bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
+// The bytes that end a token: a blank, the line end, or any other control
+// byte (which no field holds).
+inline bool endsToken(char c) { return static_cast<unsigned char>(c) <= ' '; }
+inline bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+inline const char* skipBlanks(const char* p) {
+    while (isBlank(*p)) ++p;
+    return p;
+}
+
+inline const char* tokenEnd(const char* p) {
+    while (!endsToken(*p)) ++p;
+    return p;
+}
+
+// The token at `p` (after blanks), and `p` moved past it.
+inline std::string_view token(const char*& p) {
+    p = skipBlanks(p);
+    const char* const start = p;
+    p = tokenEnd(p);
+    return {start, static_cast<std::size_t>(p - start)};
+}
+
+// What is wrong with an identifier beyond its frame format's bits, or null.
+inline const char* idProblem(std::uint64_t id, bool extended) {
+    if (id <= (extended ? kLargestExtendedId : kLargestStandardId)) return nullptr;
+    return extended ? "An extended identifier beyond 29 bits" : "A standard identifier beyond 11 bits";
+}
+
+// Whether `word` is the two bytes `a` and `b`: the words the formats compare
+// most, without a call.
+inline bool isPair(std::string_view word, char a, char b) { return word.size() == 2 && word[0] == a && word[1] == b; }
+
+// Whether `word` is `lower` with its ASCII letters in any case (`lower` in
+// lower case).
+inline bool equalsFolded(std::string_view word, std::string_view lower) {
+    if (word.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const char c = word[i] >= 'A' && word[i] <= 'Z' ? static_cast<char>(word[i] | 0x20) : word[i];
+        if (c != lower[i]) return false;
+    }
+    return true;
+}
+
+inline bool startsFolded(std::string_view text, std::string_view lower) {
+    return text.size() >= lower.size() && equalsFolded(text.substr(0, lower.size()), lower);
+}
+
+// Hexadecimal digits at `p`, at most `most` of them counted into `out`;
+// returns how many there were (more than `most` when the number goes on),
+// `p` after all of them.
+inline int readHex(const char*& p, std::uint64_t& out, int most) {
+    std::uint64_t value = 0;
+    int count = 0;
+    for (unsigned digit; (digit = hexValue(*p)) < 16; ++p, ++count) {
+        if (count < most) value = value * 16 + digit;
+    }
+    out = value;
+    return count;
+}
+
+// Decimal digits at `p`, as readHex.
+inline int readDecimal(const char*& p, std::uint64_t& out, int most) {
+    std::uint64_t value = 0;
+    int count = 0;
+    for (; isDigit(*p); ++p, ++count) {
+        if (count < most) value = value * 10 + static_cast<unsigned>(*p - '0');
+    }
+    out = value;
+    return count;
+}
+
+// A number in `base` (16 or 10) of at most `most` digits, up to the end of
+// its token; false, with `p` wherever it stopped, otherwise.
+inline bool readNumber(const char*& p, int base, std::uint64_t& out, int most) {
+    const int count = base == 16 ? readHex(p, out, most) : readDecimal(p, out, most);
+    return count > 0 && count <= most && endsToken(*p);
+}
+
+// A byte of data: one or two hexadecimal digits (base 16), or a decimal
+// number up to 255 (base 10), ending its token.
+inline bool readDataByte(const char*& p, int base, std::uint8_t& out) {
+    if (base == 16) {
+        const unsigned high = hexValue(p[0]);
+        if (high < 16) {
+            const unsigned low = hexValue(p[1]);
+            if (low < 16 && endsToken(p[2])) {
+                out = static_cast<std::uint8_t>(high * 16 + low);
+                p += 2;
+                return true;
+            }
+            if (endsToken(p[1])) {
+                out = static_cast<std::uint8_t>(high);
+                p += 1;
+                return true;
+            }
+        }
+        return false;
+    }
+    std::uint64_t value = 0;
+    if (!readNumber(p, 10, value, 3) || value > 255) return false;
+    out = static_cast<std::uint8_t>(value);
+    return true;
+}
+
+// `count` data bytes, each after blanks, in `base`; false, with `p` where a
+// byte was expected, when there are fewer. `read` is how many there were.
+inline bool readDataBytes(const char*& p, int base, std::uint8_t* out, std::size_t count, std::size_t& read) {
+    read = 0;
+    if (base == 16) {
+        // Mostly two digits and one space each: read so with no other test.
+        p = skipBlanks(p);
+        for (; read < count; ++read) {
+            // Each byte looked at lies before the line end.
+            const unsigned high = hexValue(p[0]);
+            if (high >= 16) break;
+            const unsigned low = hexValue(p[1]);
+            if (low >= 16 || p[2] != ' ' || isBlank(p[3])) break;
+            out[read] = static_cast<std::uint8_t>(high * 16 + low);
+            p += 3;
+        }
+    }
+    for (; read < count; ++read) {
+        p = skipBlanks(p);
+        if (!readDataByte(p, base, out[read])) return false;
+    }
+    return true;
+}
+
+// A decimal number with an optional fraction ("12", "0.001000"), its value as
+// strtod gives it; false when it does not start with a digit. `p` moves past
+// what was read.
+// Decimal digits at `p`, their value appended to `mantissa` (which wraps past
+// 19 digits); returns how many there were.
+inline std::size_t readDigitRun(const char*& p, std::uint64_t& mantissa) {
+    std::size_t total = 0;
+    for (; isDigit(*p); ++p, ++total) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    return total;
+}
+
+inline bool readDecimalFraction(const char*& p, double& out) {
+    static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* const start = p;
+    std::uint64_t mantissa = 0;
+    std::size_t digits = readDigitRun(p, mantissa);
+    if (digits == 0) return false;
+    std::size_t fraction = 0;
+    if (*p == '.') {
+        ++p;
+        fraction = readDigitRun(p, mantissa);
+        digits += fraction;
+    }
+    // Both operands exact: the quotient is correctly rounded, as strtod's is.
+    if (digits <= 19 && mantissa <= (std::uint64_t{1} << 53) && fraction <= 22) {
+        out = static_cast<double>(mantissa) / kTens[fraction];
+        return true;
+    }
+    return common::parseDouble(std::string_view(start, static_cast<std::size_t>(p - start)), out);
+}
+
+// The digits after a decimal point (`p` at the first), as the fraction they
+// write; false when there is none. Digits past the ninth are read and left out.
+inline bool readFraction(const char*& p, double& out) {
+    std::uint64_t digits = 0;
+    const int count = readDecimal(p, digits, 9);
+    if (count == 0) return false;
+    double scale = 1.0;
+    for (int i = 0; i < count && i < 9; ++i) scale *= 10.0;
+    out = static_cast<double>(digits) / scale;
+    return true;
+}
+
+}  // namespace logs::fields
