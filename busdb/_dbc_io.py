@@ -35,7 +35,7 @@ from .attributes import AttributeDefinition, AttributeValue
 if TYPE_CHECKING:
     import tamsil
 
-    from .dbc import Database, EnvironmentVariable, Message, Node, RelationAttribute, Signal
+    from .dbc import Database, EnvironmentVariable, Message, Node, RelationAttribute
 
 __all__ = ["Content", "Tables", "access_types", "bit_timing", "choices_of", "completed", "filled", "write"]
 
@@ -489,7 +489,7 @@ class _Writer:
             self.variable(variable, name)
         for relation in content.relation_attributes:
             self.relation(relation)
-        timing = "" if content.bit_timing is None else " {}:{},{}".format(*content.bit_timing)
+        timing = "" if content.bit_timing is None else " {} : {},{}".format(*content.bit_timing)
         sections = [
             [f"VERSION {_quoted(content.version)}"],
             ["NS_ :", *(f"\t{symbol}" for symbol in content.new_symbols)],

@@ -20,7 +20,7 @@ from functools import cached_property
 from typing import TYPE_CHECKING, Any, ClassVar, Final, Generic, NamedTuple, TypeVar
 
 from . import _arguments, _dbc_io, _model, _multiplexing, codec
-from ._dbc_format import EXTENDED_FRAME_FLAG, OBJECT_KINDS, PLACEHOLDER_NODE, SignalKey, object_kind
+from ._dbc_format import EXTENDED_FRAME_FLAG, PLACEHOLDER_NODE, SignalKey, object_kind
 from ._dbc_io import FLOAT_TYPES, LONG_NAMES, Content, Tables, choices_of, filled, set_or_default, written_values
 from ._model import File, Value, missing
 from ._source import Source, unescape
@@ -52,7 +52,6 @@ _FLOAT_KINDS: Final = ("single", "double")
 _J1939_FRAME: Final = "J1939PG"
 _J1939_PROTOCOL: Final = "J1939"
 _FD_FRAMES: Final = ("StandardCAN_FD", "ExtendedCAN_FD")
-_RELATION_KINDS: Final = OBJECT_KINDS[4:7]
 
 _UNREAD: Final[dict[int, str]] = {}
 """A signal's value names before they are first read."""

@@ -220,7 +220,7 @@ def test_the_canonical_form() -> None:
     lines = set(text.splitlines())
     for line in [
         'VERSION "v \\"1\\" \\\\ x"',
-        "BS_: 500:12,34",
+        "BS_: 500 : 12,34",
         "BU_: A B Long_Node_Name_That_Is_Cut_At_32_",  # each node once
         'VAL_TABLE_ T 1 "one" -1 "minus \\"q\\"" ;',  # no raw value 2.5
         ' SG_ S m1 : 8|8@0- (0.1,-1e-05) [-1.5|1e+20] "" Vector__XXX',  # shortest exact numbers
