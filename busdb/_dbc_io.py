@@ -635,8 +635,8 @@ class _Writer:
             if PLACEHOLDER_NODE in receivers:
                 receivers = [receiver for receiver in receivers if receiver != PLACEHOLDER_NODE]
             unit = record.unit
-            if "\\" in unit or "\r" in unit or '"' in unit:
-                unit = _quoted(unescape(unit))
+            if "\\" in unit or '"' in unit:
+                unit = _quoted(unescape(unit) if "\\" in unit else unit)
             else:
                 unit = f'"{unit}"'
             numbers = (record.factor, record.offset, record.minimum, record.maximum)

@@ -338,20 +338,20 @@ class Signal(_Named["tamsil.Signal"]):
             self._minimum = minimum
             self._maximum = maximum
         unit = record.unit
-        self._unit = unescape(unit) if "\\" in unit or "\r" in unit else unit
+        self._unit = unescape(unit) if "\\" in unit else unit
         receivers = record.receivers
         renames = tables.node_renames
         if renames or PLACEHOLDER_NODE in receivers:
             receivers = [renames.get(name, name) for name in receivers if name != PLACEHOLDER_NODE]
         self._receivers = receivers
         mark = self._mark = record.multiplexer_indicator
-        self._is_multiplexer = mark.endswith("M")
+        self._is_multiplexer = mark.endswith("M") if mark else False
         self._multiplexer_ids = None
         self._multiplexer_signal = None
         self._choices = _UNREAD
-        self._comment = None
         self._attributes = None
-        self._set = None
+        # _comment and _set are left unset: a loaded signal's comment is in its tables, and its
+        # attributes as set are read when first asked for (see _written_attributes).
         return self
 
     def _select(self, values: list[int] | None, switch: str | None) -> None:
@@ -451,7 +451,9 @@ class Signal(_Named["tamsil.Signal"]):
         """The value names of the signal's VAL_ statement by raw value, or None."""
         values = self._choices
         if values is _UNREAD:
-            table = self._loaded().signal_choices.get(self._key)
+            tables = self._tables
+            assert tables is not None  # a built signal has its value names
+            table = tables.signal_choices.get(self._key)
             values = self._choices = None if table is None else choices_of(table)
         return values
 
@@ -474,11 +476,12 @@ class Signal(_Named["tamsil.Signal"]):
 
     def _written_attributes(self) -> dict[str, AttributeValue]:
         """The attributes set for the signal (not the defaults), its long name left out."""
-        if self._set is None:
+        found: dict[str, AttributeValue] | None = getattr(self, "_set", None)
+        if found is None:
             tables = self._loaded()
             written = tables.signal_values.get(self._key)
-            self._set = written_values(tables.definitions_of("signal"), written, LONG_NAMES["signal"])
-        return self._set
+            found = self._set = written_values(tables.definitions_of("signal"), written, LONG_NAMES["signal"])
+        return found
 
     @property
     def raw_initial(self) -> int | float | None:
