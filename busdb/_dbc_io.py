@@ -537,7 +537,7 @@ class _Writer:
         # A message of the database being written is written from its records and tables.
         tables = self.loaded._tables if self.loaded is not None and message._database is self.loaded else None
         if raw_id not in self.written:
-            self.transmitters_of(raw_id)
+            self.transmitters_of(raw_id, senders)
             self.written.add(raw_id)
             if message.comment is not None:
                 self.comments.append(f"CM_ BO_ {raw_id} {_quoted(message.comment)};")
@@ -562,14 +562,19 @@ class _Writer:
                 self.groups.append(f"SIG_GROUP_ {raw_id} {group} 1 : {' '.join(members)};")
         self.blocks.append("\n".join(lines))
 
-    def transmitters_of(self, raw_id: int) -> None:
-        """The BO_TX_BU_ statement of a message id: every sender of its message, after the one BO_
-        writes. Messages of one id (which a file should not have) share the statement: it lists
-        then what gives each its senders, where some list does."""
-        lists = [[self.node_name(sender) for sender in message.senders] for message in self.same_id.get(raw_id, ())]
-        if all(len(senders) <= 1 for senders in lists):
+    def transmitters_of(self, raw_id: int, senders: list[str]) -> None:
+        """The BO_TX_BU_ statement of a message id: every sender of its message (`senders`, the
+        first BO_ writes). Messages of one id (which a file should not have) share the statement:
+        it lists then what gives each its senders, where some list does."""
+        same = self.same_id[raw_id]
+        if len(same) == 1:
+            if len(senders) > 1:
+                self.transmitters.append(f"BO_TX_BU_ {raw_id} : {','.join(senders)};")
             return
-        candidates = [option for senders in lists for option in (senders, senders[1:], [*senders[1:], *senders[:1]])]
+        lists = [[self.node_name(sender) for sender in message.senders] for message in same]
+        if all(len(names) <= 1 for names in lists):
+            return
+        candidates = [option for names in lists for option in (names, names[1:], [*names[1:], *names[:1]])]
         chosen = next(
             (option for option in candidates if all(list(dict.fromkeys(s[:1] + option)) == s for s in lists)),
             lists[0],
@@ -647,6 +652,8 @@ class _Writer:
             )
             if (raw_id, short) in about:
                 self.about_signal_as_read(tables, raw_id, short)
+        if not self.content.relation_attributes:
+            return {}  # the signals' names serve the relations only (groups are written as read)
         names = {short: short for short, _ in marks}
         if tables.signal_long_names:
             long_names = {tables.signal_long_names.get((raw_id, short), short): short for short, _ in reversed(marks)}
