@@ -5,13 +5,14 @@ and editing a database cost.
     scripts/python bench/dbc_write.py                     # ../shared/corpus/opendbc
     scripts/python bench/dbc_write.py --repeat 3 DIR...   # other folders of .dbc files
 
-Every measurement runs in this one process, best of --repeat runs.
-
-Rows:
-  to_dbc            busdb: Database.to_dbc() of each file, freshly loaded before each run (the
-                    load not timed), so the objects and tables it needs are made in the time.
-  as_dbc_string     cantools: Database.as_dbc_string() of the same files (those cantools loads),
-                    loaded once (cantools builds everything as it loads). The two take turns.
+Best of --repeat runs. Rows:
+  to_dbc            busdb: Database.to_dbc() of each file cantools loads, freshly loaded (the load
+                    not timed), so the objects and tables it needs are made in the time.
+  as_dbc_string     cantools: Database.as_dbc_string() of the same files, loaded (cantools builds
+                    everything as it loads).
+                    Each run of each side is a fresh process (a user has one of them loaded, and
+                    the collector walks only its objects), best of three there; the two take
+                    turns.
 Then, on a generated file of --size-mb (bench/generate.py):
   load              busdb.load_file.
   to_dbc            of the freshly loaded file.
@@ -25,6 +26,7 @@ from __future__ import annotations
 
 import argparse
 import gc
+import subprocess
 import sys
 import tempfile
 import time
@@ -54,31 +56,54 @@ def best(runs: int, job: Callable[[], object], prepare: Callable[[], object] | N
 
 
 def corpus(files: list[Path], runs: int) -> None:
+    """Each side in a process of its own (as a user has one of them loaded, and its collector
+    walks only its own objects), the two taking turns run by run, so that both meet the same
+    moments of a shared machine."""
     import cantools  # a peer for comparison only; busdb does not need it
 
-    texts = {path: path.read_bytes() for path in files}
-    loaded: list[tuple[Path, object]] = []
+    loadable = []
     for path in files:
-        db = busdb.load_file(path)
         try:
-            loaded.append((path, cantools.database.load_file(path, encoding=db.encoding, strict=False)))
+            encoding = busdb.load_file(path).encoding
+            cantools.database.load_file(path, encoding=encoding, strict=False)
+            loadable.append(path)
         except Exception:  # noqa: BLE001 - files cantools refuses are left out of the comparison
             pass
+    times: dict[str, list[float]] = {"busdb": [], "cantools": []}
+    for _ in range(runs):
+        for side, elapsed in times.items():
+            command = [sys.executable, __file__, "--worker", side, *map(str, loadable)]
+            elapsed.append(float(subprocess.run(command, check=True, capture_output=True, text=True).stdout))
+    ours, theirs = min(times["busdb"]), min(times["cantools"])
+    size = sum(path.stat().st_size for path in loadable)
+    signals = sum(len(message.signals) for path in loadable for message in busdb.load_file(path))  # type: ignore[union-attr]
+    print(f"{len(loadable)} files cantools loads of {len(files)} ({size / 1e6:.2f} MB, {signals:,} signals);"
+          f" best of {runs}, each in a fresh process")  # fmt: skip
+    print(f"  busdb to_dbc          {ours * 1e3:8.1f} ms  {theirs / ours:5.1f}x")
+    print(f"  cantools as_dbc_string{theirs * 1e3:8.1f} ms  {1:5.1f}x")
+
+
+def worker(side: str, files: list[Path]) -> float:
+    """The time of writing the files: busdb's freshly loaded (the load not timed), cantools'
+    loaded in the encoding busdb finds (cantools would read Windows-1252 otherwise)."""
+    texts = [path.read_bytes() for path in files]
+    if side == "cantools":
+        import cantools
+
+        encodings = [busdb.load_string(text, format="dbc").encoding for text in texts]
+        peers = [cantools.database.load_file(path, encoding=e, strict=False) for path, e in zip(files, encodings)]
+        return best(_WARM_RUNS, lambda: [db.as_dbc_string() for db in peers])
     fresh: list[busdb.Database] = []
 
     def load() -> None:
-        fresh[:] = [busdb.load_string(texts[path], format="dbc") for path, _ in loaded]
+        fresh[:] = [busdb.load_string(text, format="dbc") for text in texts]
 
-    # Turn about, so that both meet the same moments of a shared machine.
-    ours = theirs = float("inf")
-    for _ in range(runs):
-        ours = min(ours, best(1, lambda: [db.to_dbc() for db in fresh], load))
-        theirs = min(theirs, best(1, lambda: [db.as_dbc_string() for _, db in loaded]))  # type: ignore[attr-defined]
-    size = sum(len(texts[path]) for path, _ in loaded)
-    signals = sum(len(message.signals) for db in fresh for message in db.messages)
-    print(f"{len(loaded)} files cantools loads of {len(files)} ({size / 1e6:.2f} MB, {signals:,} signals); best of {runs}")
-    print(f"  busdb to_dbc          {ours * 1e3:8.1f} ms  {theirs / ours:5.1f}x")
-    print(f"  cantools as_dbc_string{theirs * 1e3:8.1f} ms  {1:5.1f}x")
+    return best(_WARM_RUNS, lambda: [db.to_dbc() for db in fresh], load)
+
+
+_WARM_RUNS = 3
+"""Runs of a side in its process: the first finds the memory allocator cold (a fresh page costs a
+fault, and faults are costly on virtual machines), the best of them does not."""
 
 
 def large(size_mb: float, runs: int) -> None:
@@ -118,6 +143,9 @@ def large(size_mb: float, runs: int) -> None:
 
 
 def main() -> None:
+    if sys.argv[1:2] == ["--worker"]:
+        print(worker(sys.argv[2], [Path(name) for name in sys.argv[3:]]))
+        return
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("folders", nargs="*", type=Path, default=[CORPUS], help="folders searched for .dbc files")
     parser.add_argument("--repeat", type=int, default=5, help="runs of each measurement (best is shown)")

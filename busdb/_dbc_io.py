@@ -168,7 +168,9 @@ class Tables:
         self.relation_values: list[tamsil.AttributeValue] = []
         for value in record.attribute_values:
             kind = int(value.object_type)
-            name = unescape(value.name)
+            name = value.name
+            if "\\" in name or "\r" in name:
+                name = unescape(name)
             if kind == _MESSAGE:
                 self.message_values.setdefault(value.message_id, {})[name] = value.value
             elif kind == _SIGNAL:
@@ -452,7 +454,8 @@ class _Writer:
         for message in content.messages:
             self.same_id.setdefault(message._raw_id, []).append(message)
         self.messages: dict[str, tuple[int, dict[str, str]]] = {}
-        """Message name (long and as written) -> its id as written and its signals' names."""
+        """Message name (long and as written) -> its id as written and its signals' names (what
+        relation values name)."""
         self.written: set[object] = set()
         """What was written of the keys by which statements name objects (a message's id, (id,
         signal)): two messages of one id, two signals of one name share their comments,
@@ -471,7 +474,10 @@ class _Writer:
         """The text of each number written: most signals share theirs."""
         self.scalings: dict[tuple[float, float, float, float], str] = {}
         """The text of each scale, offset and range written."""
+        self.sorted: dict[tuple[str, ...], list[str]] = {}
+        """Attribute names in their order, by the kind of object and the names as the file sets them."""
         self.about: set[SignalKey] | None = None
+        self.about_ids: set[int] = set()
         self.texts: dict[tuple[str, str, str], tuple[str, str]] = {}
         """A BA_ statement before and after its object, by the kind of object, the attribute's name
         and its text in the file."""
@@ -553,9 +559,11 @@ class _Writer:
         else:
             names = self.signals_as_read(message, tables, lines)
             # As Message.signal_groups reads them, without making the signals.
-            groups = {group.name: group.signals for group in tables.signal_groups.get(raw_id, ())}
-        for key in (message.name, name):
-            self.messages.setdefault(key, (raw_id, names))
+            read = tables.signal_groups.get(raw_id, ()) if tables.signal_groups else ()
+            groups = {group.name: group.signals for group in read}
+        if self.content.relation_attributes:
+            for key in (message.name, name):
+                self.messages.setdefault(key, (raw_id, names))
         for group, members in groups.items():
             if ("SIG_GROUP_", raw_id, group) not in self.written:  # two messages of an id share their groups
                 self.written.add(("SIG_GROUP_", raw_id, group))
@@ -625,17 +633,20 @@ class _Writer:
         assert loaded is not None and message._record is not None
         raw_id = message._raw_id
         records = message._record.signals
-        marks = [(record.name, record.multiplexer_indicator) for record in records]
+        indicators = [record.multiplexer_indicator for record in records]
         chosen = loaded._selections.get(raw_id)
-        if chosen or any(mark for _, mark in marks):
+        names: list[str] | None = None
+        if chosen or any(indicators):
+            names = [record.name for record in records]
+            marks = list(zip(names, indicators))
             selected = _multiplexing.select(marks, chosen or {})
             rows = [(short, mark.endswith("M"), ids, switch) for (short, mark), (ids, switch) in zip(marks, selected)]
-            written_marks = self.multiplexing(raw_id, rows)
-        else:
-            written_marks = [""] * len(marks)
-        about = self.signal_statements(tables)
+            indicators = self.multiplexing(raw_id, rows)
+        statements = self.signal_statements(tables)
+        about = statements if raw_id in self.about_ids else None
         scaling = self.scalings
-        for record, (short, _), mark in zip(records, marks, written_marks):
+        for number, (record, mark) in enumerate(zip(records, indicators)):
+            short = record.name if names is None else names[number]
             receivers = record.receivers
             if PLACEHOLDER_NODE in receivers:
                 receivers = [receiver for receiver in receivers if receiver != PLACEHOLDER_NODE]
@@ -650,19 +661,20 @@ class _Writer:
                 f"@{0 if record.byte_order == 0 else 1}{record.sign}"
                 f" {scaling.get(numbers) or self.scaling(*numbers)} {unit} {','.join(receivers) or PLACEHOLDER_NODE}"
             )
-            if (raw_id, short) in about:
-                self.about_signal_as_read(tables, raw_id, short)
+            if about is not None and (raw_id, short) in about:
+                self.about_signal_as_read(tables, (raw_id, short))
         if not self.content.relation_attributes:
             return {}  # the signals' names serve the relations only (groups are written as read)
-        names = {short: short for short, _ in marks}
+        shorts = [record.name for record in records] if names is None else names
+        found = {short: short for short in shorts}
         if tables.signal_long_names:
-            long_names = {tables.signal_long_names.get((raw_id, short), short): short for short, _ in reversed(marks)}
-            names = long_names | names
-        return names
+            long_names = {tables.signal_long_names.get((raw_id, short), short): short for short in reversed(shorts)}
+            found = long_names | found
+        return found
 
     def signal_statements(self, tables: Tables) -> set[SignalKey]:
         """The signals (id as written, name) that have comments, value names, attributes or value
-        types."""
+        types; their message ids in `about_ids`."""
         if self.about is None:
             self.about = {
                 *tables.signal_comments,
@@ -670,11 +682,12 @@ class _Writer:
                 *tables.signal_values,
                 *tables.value_types,
             }
+            self.about_ids = {raw_id for raw_id, _ in self.about}
         return self.about
 
-    def about_signal_as_read(self, tables: Tables, raw_id: int, name: str) -> None:
+    def about_signal_as_read(self, tables: Tables, key: SignalKey) -> None:
         """about_signal() of a signal of the database being written, from its tables."""
-        key = (raw_id, name)
+        raw_id, name = key
         comment = tables.signal_comments.get(key)
         table = tables.signal_choices.get(key)
         written = tables.signal_values.get(key)
@@ -695,8 +708,11 @@ class _Writer:
     def attributes_as_read(self, kind: str, written: dict[str, str], target: str, name: str) -> None:
         """attributes() of a message or signal of the database being written, from the texts the
         file sets: a text is typed and written again once per database (most objects share theirs)."""
-        order = self.order.get(kind, {})
-        names: Iterable[str] = written if len(written) == 1 else sorted(written, key=_ordered(order))
+        names: Iterable[str] = written
+        if len(written) > 1:
+            # Most objects set the same attributes, in the same order: each order is sorted once.
+            found = (kind, *written)
+            names = self.sorted.get(found) or self.sort(found)
         long_name = LONG_NAMES[kind]
         for attribute in names:
             raw = written[attribute]
@@ -709,6 +725,12 @@ class _Writer:
                 text = (f"BA_ {_quoted(attribute)} ", f"{_attribute_text(value, definition)};")
                 parts = self.texts[(kind, attribute, raw)] = text
             self.values.append(parts[0] + target + parts[1])
+
+    def sort(self, names: tuple[str, ...]) -> list[str]:
+        """The attribute names of an object (its kind, then the names), as attributes() orders
+        them; kept for the next object alike."""
+        ordered = self.sorted[names] = sorted(names[1:], key=_ordered(self.order.get(names[0], {})))
+        return ordered
 
     def signal_line(
         self,
