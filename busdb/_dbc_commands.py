@@ -19,8 +19,7 @@ import sys
 from typing import Any
 
 from ._source import BOM, write_file
-from .cli import FAILED, FOUND, OK, PROGRAM, _encoding_option, _error, _Failure, _load, _shown
-from .dbc import Database
+from .cli import FAILED, FOUND, OK, PROGRAM, _encoding_option, _error, _Failure, _load_dbc, _shown
 from ._diff import diff
 
 __all__ = ["add_commands"]
@@ -55,16 +54,11 @@ def add_commands(commands: Any) -> None:
     rewrite.set_defaults(run=_format)
 
 
-def _database(path: str, encoding: str | None) -> Database:
-    loaded = _load(path, encoding)
-    if not isinstance(loaded, Database):
-        raise _Failure(f"{_shown(path)} is not a DBC file")
-    return loaded
 
 
 def _diff(arguments: argparse.Namespace) -> int:
-    old = _database(arguments.old, arguments.encoding)
-    new = _database(arguments.new, arguments.encoding)
+    old = _load_dbc(arguments.old, arguments.encoding)
+    new = _load_dbc(arguments.new, arguments.encoding)
     changes = diff(old, new)
     for change in changes:
         print(change)
@@ -96,7 +90,7 @@ def _format(arguments: argparse.Namespace) -> int:
 
 def _format_file(path: str, encoding: str | None, *, write: bool) -> bool:
     """Whether the file's canonical form differs from it; writes it when asked."""
-    db = _database(path, encoding)
+    db = _load_dbc(path, encoding)
     name = _shown(path)
     if db.diagnostics:
         count = len(db.diagnostics)

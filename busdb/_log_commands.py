@@ -26,7 +26,7 @@ import time
 from collections.abc import Iterator
 from typing import Any, Final, NamedTuple, TextIO
 
-from .cli import FAILED, FOUND, OK, _encoding_option, _Failure, _load, _shown
+from .cli import FAILED, FOUND, OK, _encoding_option, _Failure, _load_dbc, _shown
 from .dbc import Database
 from .logs import Frames
 from .tables import LogDecoder, ParquetFiles, first_bit, log_chunks, message_file_names
@@ -72,11 +72,6 @@ def add_commands(commands: Any) -> None:
     convert.set_defaults(run=_convert)
 
 
-def _database(path: str, encoding: str | None) -> Database:
-    loaded = _load(path, encoding)
-    if not isinstance(loaded, Database):
-        raise _Failure(f"{_shown(path)} is not a DBC file")
-    return loaded
 
 
 # ---------------------------------------------------------------------------
@@ -226,7 +221,7 @@ def _candump_line(frames: Frames, row: int) -> str:
 
 
 def _decode(arguments: argparse.Namespace) -> int:
-    db = _database(arguments.db, arguments.encoding)
+    db = _load_dbc(arguments.db, arguments.encoding)
     printer = _Printer(db, not arguments.no_decode_choices, arguments.single_line, sys.stdout)
     status = OK
     for source in arguments.logs or [STANDARD_INPUT]:
@@ -306,7 +301,7 @@ def _report(diagnostics: list[Any], status: int) -> int:
 
 
 def _convert(arguments: argparse.Namespace) -> int:
-    db = _database(arguments.db, arguments.encoding)
+    db = _load_dbc(arguments.db, arguments.encoding)
     decoder = LogDecoder(db, arguments.decode_choices, scaling=True)
     sizes = {path: _size(path) for path in arguments.logs}
     progress = _Progress(sum(sizes.values()), sys.stderr)

@@ -17,8 +17,8 @@ from collections.abc import Iterator
 from pathlib import Path
 from typing import TYPE_CHECKING, Any, Final
 
-from ._log_commands import _database, _report
-from .cli import FOUND, OK, _encoding_option, _error, _Failure, _shown
+from ._log_commands import _report
+from .cli import FOUND, OK, _encoding_option, _error, _Failure, _load_dbc, _shown
 from .dbc import Database
 from .plot import NoMatchError, new_figure, plot_log, select_signals
 from .logs import Frames
@@ -70,7 +70,7 @@ def _plot(arguments: argparse.Namespace) -> int:
     output = _output(arguments.output)
     if arguments.start is not None and arguments.stop is not None and arguments.stop <= arguments.start:
         raise _Failure("--stop must be later than --start")
-    db = _database(arguments.db, arguments.encoding)
+    db = _load_dbc(arguments.db, arguments.encoding)
     try:
         selected = select_signals(db, arguments.patterns)
     except NoMatchError as error:

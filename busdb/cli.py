@@ -178,6 +178,14 @@ def _load(path: str, encoding: str | None) -> Database | NodeCapabilityFile:
         raise _Failure(f"{_shown(path)} is not {encoding} text: {error.reason} at byte {error.start}") from None
 
 
+def _load_dbc(path: str, encoding: str | None) -> Database:
+    """_load() of a file that must be a DBC file."""
+    loaded = _load(path, encoding)
+    if not isinstance(loaded, Database):
+        raise _Failure(f"{_shown(path)} is not a DBC file")
+    return loaded
+
+
 # check
 
 
