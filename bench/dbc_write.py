@@ -129,7 +129,7 @@ def large(size_mb: float, runs: int) -> None:
             value_tables=db.value_tables,
             environment_variables=db.environment_variables,
             attribute_definitions=list(db.attribute_definitions.values()),
-            attributes={name: value for name, value in db._content.attributes.items()},
+            attributes=dict(db._content.attributes),
         )
         rows = [
             ("load", best(runs, load)),
