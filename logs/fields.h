@@ -2,6 +2,8 @@
 // numbers, data bytes and timestamps, on the byte classes of the shared
 // scanner. Every line a reader parses is followed by a line end ('\n', or the
 // '\r' before it), which no scan here passes: a scan needs no bounds check.
+// After the line end lie kReadAhead more bytes that can be read, so that a
+// scan may look at a word of the line at a time.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +16,10 @@
 #include "logs/frames.h"
 
 namespace logs::fields {
+
+// How many bytes after a line's end a scan may look at: the readers keep
+// that many after every line they parse (zero past the end of the text).
+inline constexpr std::size_t kReadAhead = 16;
 
 struct HexDigits {
     unsigned char value[256];
@@ -79,33 +85,39 @@ inline bool startsFolded(std::string_view text, std::string_view lower) {
     return text.size() >= lower.size() && equalsFolded(text.substr(0, lower.size()), lower);
 }
 
-// Hexadecimal digits at `p`, at most `most` of them counted into `out`;
-// returns how many there were (more than `most` when the number goes on),
-// `p` after all of them.
-inline int readHex(const char*& p, std::uint64_t& out, int most) {
+// The value of a digit in `Base` (16 or 10), or 16 or more for a byte that is
+// none.
+template <unsigned Base>
+unsigned digitValue(char c) {
+    if constexpr (Base == 16) return hexValue(c);
+    return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0';  // wraps past 15 below '0'
+}
+
+// Digits in `Base` at `p`, at most `most` of them counted into `out`; returns
+// how many there were (more than `most` when the number goes on), `p` after
+// all of them. Every digit is counted in with no test of how many came before
+// (a test per digit costs more than the number); the rare longer number is
+// counted again.
+template <unsigned Base>
+[[gnu::always_inline]] inline int readDigits(const char*& p, std::uint64_t& out, int most) {
+    const char* const start = p;
     std::uint64_t value = 0;
-    int count = 0;
-    for (unsigned digit; (digit = hexValue(*p)) < 16; ++p, ++count) {
-        if (count < most) value = value * 16 + digit;
+    for (unsigned digit; (digit = digitValue<Base>(*p)) < Base; ++p) value = value * Base + digit;
+    const auto count = static_cast<int>(p - start);
+    if (count > most) {
+        value = 0;
+        for (const char* digit = start; digit < start + most; ++digit) value = value * Base + digitValue<Base>(*digit);
     }
     out = value;
     return count;
 }
 
-// Decimal digits at `p`, as readHex.
-inline int readDecimal(const char*& p, std::uint64_t& out, int most) {
-    std::uint64_t value = 0;
-    int count = 0;
-    for (; isDigit(*p); ++p, ++count) {
-        if (count < most) value = value * 10 + static_cast<unsigned>(*p - '0');
-    }
-    out = value;
-    return count;
-}
+inline int readHex(const char*& p, std::uint64_t& out, int most) { return readDigits<16>(p, out, most); }
+inline int readDecimal(const char*& p, std::uint64_t& out, int most) { return readDigits<10>(p, out, most); }
 
 // A number in `base` (16 or 10) of at most `most` digits, up to the end of
 // its token; false, with `p` wherever it stopped, otherwise.
-inline bool readNumber(const char*& p, int base, std::uint64_t& out, int most) {
+[[gnu::always_inline]] inline bool readNumber(const char*& p, int base, std::uint64_t& out, int most) {
     const int count = base == 16 ? readHex(p, out, most) : readDecimal(p, out, most);
     return count > 0 && count <= most && endsToken(*p);
 }
@@ -141,16 +153,19 @@ inline bool readDataByte(const char*& p, int base, std::uint8_t& out) {
 inline bool readDataBytes(const char*& p, int base, std::uint8_t* out, std::size_t count, std::size_t& read) {
     read = 0;
     if (base == 16) {
-        // Mostly two digits and one space each: read so with no other test.
+        // Mostly two digits each and one space between them: read so with
+        // one test of the digits and one of the bytes around them, the last
+        // byte too. Anything else is read below from where this stops.
         p = skipBlanks(p);
         for (; read < count; ++read) {
+            if (read > 0 && *p != ' ') break;
             // Each byte looked at lies before the line end.
-            const unsigned high = hexValue(p[0]);
-            if (high >= 16) break;
-            const unsigned low = hexValue(p[1]);
-            if (low >= 16 || p[2] != ' ' || isBlank(p[3])) break;
+            const char* const at = read > 0 ? p + 1 : p;
+            const unsigned high = hexValue(at[0]);
+            const unsigned low = hexValue(at[1]);
+            if ((high | low) >= 16 || !endsToken(at[2])) break;
             out[read] = static_cast<std::uint8_t>(high * 16 + low);
-            p += 3;
+            p = at + 2;
         }
     }
     for (; read < count; ++read) {
@@ -160,16 +175,17 @@ inline bool readDataBytes(const char*& p, int base, std::uint8_t* out, std::size
     return true;
 }
 
-// A decimal number with an optional fraction ("12", "0.001000"), its value as
-// strtod gives it; false when it does not start with a digit. `p` moves past
-// what was read.
 // Decimal digits at `p`, their value appended to `mantissa` (which wraps past
 // 19 digits); returns how many there were.
 inline std::size_t readDigitRun(const char*& p, std::uint64_t& mantissa) {
-    std::size_t total = 0;
-    for (; isDigit(*p); ++p, ++total) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-    return total;
+    const char* const start = p;
+    for (unsigned digit; (digit = digitValue<10>(*p)) < 10; ++p) mantissa = mantissa * 10 + digit;
+    return static_cast<std::size_t>(p - start);
 }
+
+// A decimal number with an optional fraction ("12", "0.001000"), its value as
+// strtod gives it; false when it does not start with a digit. `p` moves past
+// what was read.
 
 inline bool readDecimalFraction(const char*& p, double& out) {
     static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,

@@ -208,19 +208,21 @@ TEST(FrameBatch, RowsWidenAtTheFirstFdFrameAndAreTakenWhole) {
 TEST(Fields, DecimalsAsStrtodReadsThem) {
     const char* texts[] = {"0",          "0.001000",           "1436509052.249713", "4096.1",
                            "0.1",        "123456789.123456789", "99999999999999999999.5", "1.",
-                           "00000000000000000000001.5", "9007199254740993"};
+                           "00000000000000000000001.5", "9007199254740993", "12345678", "12345678.87654321",
+                           "1234567812345678.9", "1234567890123456789", "0.0000000001234567890"};
     const char* const old = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = old ? old : "C";
     for (const char* text : texts) {
         SCOPED_TRACE(text);
-        const std::string line = std::string(text) + "\n";
+        const std::string line = std::string(text) + "\n" + std::string(fields::kReadAhead, '\0');
         const char* p = line.c_str();
         double value = -1;
         ASSERT_TRUE(fields::readDecimalFraction(p, value));
         EXPECT_EQ(*p, '\n');
         EXPECT_EQ(value, std::strtod(text, nullptr));
     }
-    const char* p = "x\n";
+    const std::string other = "x\n" + std::string(fields::kReadAhead, '\0');
+    const char* p = other.c_str();
     double value = 0;
     EXPECT_FALSE(fields::readDecimalFraction(p, value));
     std::setlocale(LC_NUMERIC, saved.c_str());
