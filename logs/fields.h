@@ -112,8 +112,8 @@ template <unsigned Base>
     return count;
 }
 
-inline int readHex(const char*& p, std::uint64_t& out, int most) { return readDigits<16>(p, out, most); }
-inline int readDecimal(const char*& p, std::uint64_t& out, int most) { return readDigits<10>(p, out, most); }
+[[gnu::always_inline]] inline int readHex(const char*& p, std::uint64_t& out, int most) { return readDigits<16>(p, out, most); }
+[[gnu::always_inline]] inline int readDecimal(const char*& p, std::uint64_t& out, int most) { return readDigits<10>(p, out, most); }
 
 // A number in `base` (16 or 10) of at most `most` digits, up to the end of
 // its token; false, with `p` wherever it stopped, otherwise.
