@@ -585,7 +585,8 @@ private:
     }
 
     [[gnu::noinline, gnu::cold]] void reportTooShort(std::size_t bodySize) {
-        reportStream(streamAt_, "A CAN object too short for its kind (" + std::to_string(bodySize) + " bytes); skipped");
+        reportStream(streamAt_,
+                     "A CAN object too short for its kind (" + std::to_string(bodySize) + " bytes); skipped");
     }
 
     // A CAN FD object's frame kind and length; its bit rate switch and error

@@ -116,8 +116,12 @@ template <unsigned Base>
     return count;
 }
 
-[[gnu::always_inline]] inline int readHex(const char*& p, std::uint64_t& out, int most) { return readDigits<16>(p, out, most); }
-[[gnu::always_inline]] inline int readDecimal(const char*& p, std::uint64_t& out, int most) { return readDigits<10>(p, out, most); }
+[[gnu::always_inline]] inline int readHex(const char*& p, std::uint64_t& out, int most) {
+    return readDigits<16>(p, out, most);
+}
+[[gnu::always_inline]] inline int readDecimal(const char*& p, std::uint64_t& out, int most) {
+    return readDigits<10>(p, out, most);
+}
 
 // A number in `base` (16 or 10) of at most `most` digits, up to the end of
 // its token; false, with `p` wherever it stopped, otherwise.
@@ -171,7 +175,7 @@ struct HexBytePlaces {
 inline constexpr HexBytePlaces kHexBytePlaces;
 
 // The hexadecimal digits among 16 bytes (a mask bit each) and their values
-// (the other bytes' anything).
+// (zero for the other bytes).
 inline __m128i hexNibbles(__m128i bytes, std::uint32_t& digits) {
     // Unsigned ranges as signed compares: x - low, moved to start at -128.
     const __m128i bias = _mm_set1_epi8(-128);
@@ -210,8 +214,8 @@ inline bool readClassicHexBytes(const char*& p, std::uint8_t* out, std::size_t c
     if (count > 0 && !endsToken(p[3 * count - 1])) return false;
     // Each byte's value at its first digit: that digit times 16 (in its own
     // byte: a nibble moved up stays there) and the next byte's digit.
-    const __m128i firstPairs = _mm_or_si128(_mm_slli_epi16(firstNibbles, 4),
-                                            _mm_or_si128(_mm_srli_si128(firstNibbles, 1), _mm_slli_si128(secondNibbles, 15)));
+    const __m128i firstNext = _mm_or_si128(_mm_srli_si128(firstNibbles, 1), _mm_slli_si128(secondNibbles, 15));
+    const __m128i firstPairs = _mm_or_si128(_mm_slli_epi16(firstNibbles, 4), firstNext);
     const __m128i secondPairs = _mm_or_si128(_mm_slli_epi16(secondNibbles, 4), _mm_srli_si128(secondNibbles, 1));
     alignas(16) std::uint8_t pairs[32];
     _mm_store_si128(reinterpret_cast<__m128i*>(pairs), firstPairs);
