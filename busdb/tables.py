@@ -36,6 +36,8 @@ from .logs import Frames
 if TYPE_CHECKING:
     import numpy as np
     import numpy.typing as npt
+    from matplotlib.axes import Axes
+    from matplotlib.figure import Figure
 
     from .dbc import Database, Message, Signal
     from .diagnostics import Diagnostic
@@ -432,6 +434,21 @@ class DecodedLog(Mapping[str, Any]):
         """Message name -> pandas DataFrame: int64 columns as pandas' nullable Int64 (UInt64),
         float64 as float64 with NaN for null, choice columns as categoricals."""
         return {name: table_to_pandas(table) for name, table in self._tables.items()}
+
+    def plot(
+        self,
+        patterns: str | Iterable[str],
+        *,
+        ax: Axes | None = None,
+        start: float | None = None,
+        stop: float | None = None,
+        subplots: bool = False,
+    ) -> Figure:
+        """A matplotlib Figure of the signals the patterns match (`Signal` or `Message.Signal`,
+        with shell wildcards) over time; see `busdb.plot`."""
+        from .plot import plot_log
+
+        return plot_log(self, patterns, ax=ax, start=start, stop=stop, subplots=subplots)
 
     def write_parquet(self, directory: str | os.PathLike[str]) -> dict[str, Path]:
         """Writes `<directory>/<message name>.parquet` for each message (a row group per chunk
