@@ -92,7 +92,10 @@ class _Parser(argparse.ArgumentParser):
 def _parser() -> argparse.ArgumentParser:
     parser = _Parser(
         prog=PROGRAM,
-        description="Check DBC (CAN) and NCF (LIN) files, or show what one holds.",
+        description=(
+            "Check, show, compare and rewrite DBC (CAN) and NCF (LIN) files;"
+            " decode, convert and plot CAN logs with a DBC file."
+        ),
         epilog="Run 'busdb COMMAND --help' for the options of a command.",
     )
     parser.add_argument("--version", action="version", version=f"{PROGRAM} {__version__}")
