@@ -139,7 +139,8 @@ void groupFrames(Input& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Input in(data, size);
-    const std::int64_t frame_bytes = in.number(0xF0) - 1;
+    // Unsigned arithmetic: the fuzz bytes may hold the lowest int64, which has no predecessor.
+    const auto frame_bytes = static_cast<std::int64_t>(static_cast<std::uint64_t>(in.number(0xF0)) - 1);
     std::vector<SignalFormat> formats(in.byte() % 9);
     for (SignalFormat& format : formats) format = readFormat(in, formats.size());
     Layout layout;
