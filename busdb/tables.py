@@ -10,7 +10,12 @@ Columns: `timestamp` (float64 seconds), `channel` (int32), then a column per sig
 message's order. A signal of integers with integral scale and offset is int64 (uint64 when its
 values can pass int64's range, for an unsigned 64-bit signal), any other float64; its value is
 raw * scale + offset as cantools computes it. With `decode_choices` a signal with value names is
-a dictionary-encoded string column, a value without a name given as its number in text. A value
+a dictionary-encoded string column, a value without a name given as its number in text. For an
+integer signal of at most 256 raw values (8 bits or fewer: nearly every signal with names) the
+dictionary is fixed by the database: the names, then the texts of the other values in raw order,
+the same in every chunk and every log, so pandas gives each log and each Dask partition the same
+categories. A wider signal's dictionary holds the names and the texts a chunk meets, and pandas
+gets its column as text, since categories met differently would not agree. A value
 is null (Arrow's validity, not NaN) where the frame does not carry it: a multiplexed signal its
 switch does not select, or a signal that reaches beyond a frame shorter than its message
 (cantools' `allow_truncated`). Remote and error frames carry no values and are not decoded.
@@ -23,7 +28,7 @@ from __future__ import annotations
 import os
 import tempfile
 from collections.abc import Collection, Iterable, Iterator, Mapping
-from dataclasses import dataclass
+from dataclasses import dataclass, replace
 from pathlib import Path
 from typing import TYPE_CHECKING, Any, Final, Literal, cast
 
@@ -40,7 +45,7 @@ if TYPE_CHECKING:
     from .dbc import Database, Message, Signal
     from .diagnostics import Diagnostic
 
-__all__ = ["DecodedLog", "LogSource", "decode_log", "schema"]
+__all__ = ["DecodedLog", "LogSource", "decode_log", "empty_table", "schema"]
 
 LogSource = str | bytes | os.PathLike[str] | os.PathLike[bytes] | Frames | Iterable[Frames]
 """What decode_log reads: a log file's path, a `Frames`, or `Frames` chunks in log order."""
@@ -50,12 +55,30 @@ PARQUET_SUFFIX: Final = ".parquet"
 # A lookup table turns the raw values of a choice signal into dictionary indices in one pass
 # when they span at most this many values; wider spans are sorted instead.
 _TABLE_SPAN: Final = 1 << 16
+# A choice signal of at most this many raw values has a fixed dictionary of all their texts.
+# More would give every chunk, Parquet row group and pandas column a long list of texts that are
+# mostly never met (256 is 8 bits, the width of nearly every signal with value names).
+_FIXED_VALUES: Final = 256
+# How a choice column's field tells its dictionary (its metadata key and values).
+DICTIONARY_KEY: Final = b"busdb.dictionary"
+FIXED: Final = b"fixed"
+PER_CHUNK: Final = b"per-chunk"
 
 Kind = Literal["int64", "uint64", "float64"]
 
 
 def _pyarrow() -> Any:
     return require("pyarrow", "tables")
+
+
+@dataclass(frozen=True)
+class _Choices:
+    """A signal's value names; for a signal of few raw values also its fixed dictionary."""
+
+    names: dict[int, str]
+    low: int  # the smallest raw value: codes[raw - low] is the raw value's place in the dictionary
+    codes: npt.NDArray[np.int32] | None
+    dictionary: Any  # a pyarrow string array of every value's text, or None
 
 
 @dataclass(frozen=True)
@@ -67,7 +90,7 @@ class _Column:
     kind: Kind
     scale: int | float
     offset: int | float
-    choices: dict[int, str] | None  # with decode_choices only
+    choices: _Choices | None  # with decode_choices only
     needed_bytes: int  # the shortest frame that carries the whole signal
     switch: str | None  # the multiplexer signal that selects it
     in_layout: bool  # False for a signal the codec never selects
@@ -77,14 +100,18 @@ def _integral(x: float) -> bool:
     return float(x).is_integer() and abs(x) < 9.0e18
 
 
+def _raw_range(signal: Signal) -> tuple[int, int]:
+    """The smallest and largest raw value of an integer signal."""
+    if signal.is_signed:
+        return -(1 << (signal.length - 1)), (1 << (signal.length - 1)) - 1
+    return 0, (1 << signal.length) - 1
+
+
 def _kind(signal: Signal, scale: int | float, offset: int | float) -> Kind:
     """int64 where every value fits it, uint64 where every value is a 64-bit unsigned number."""
     if signal.is_float or not (_integral(scale) and _integral(offset)):
         return "float64"
-    if signal.is_signed:
-        low, high = -(1 << (signal.length - 1)), (1 << (signal.length - 1)) - 1
-    else:
-        low, high = 0, (1 << signal.length) - 1
+    low, high = _raw_range(signal)
     ends = (low * int(scale) + int(offset), high * int(scale) + int(offset))
     if -(1 << 63) <= min(ends) and max(ends) < 1 << 63:
         return "int64"
@@ -123,20 +150,41 @@ def _columns(message: Message, decode_choices: bool, scaling: bool) -> list[_Col
         kind = _kind(signal, scale, offset)
         if kind != "float64":
             scale, offset = int(scale), int(offset)
-        columns.append(
-            _Column(
-                name=column,
-                signal=name,
-                kind=kind,
-                scale=scale,
-                offset=offset,
-                choices=dict(signal.choices) if decode_choices and signal.choices else None,
-                needed_bytes=_needed_bytes(signal),
-                switch=signal.multiplexer_signal,
-                in_layout=name in laid_out,
-            )
+        made = _Column(
+            name=column,
+            signal=name,
+            kind=kind,
+            scale=scale,
+            offset=offset,
+            choices=None,
+            needed_bytes=_needed_bytes(signal),
+            switch=signal.multiplexer_signal,
+            in_layout=name in laid_out,
         )
+        if decode_choices and signal.choices:
+            made = replace(made, choices=_choices(made, signal))
+        columns.append(made)
     return columns
+
+
+def _choices(column: _Column, signal: Signal) -> _Choices:
+    """The signal's names, and its fixed dictionary where it has at most _FIXED_VALUES values:
+    each text once, the names first (in the file's order), then the other values' in raw order."""
+    import numpy as np
+
+    pa = _pyarrow()
+    names = dict(signal.choices or {})
+    if signal.is_float or signal.length <= 0 or 1 << signal.length > _FIXED_VALUES:
+        return _Choices(names, 0, None, None)
+    low, high = _raw_range(signal)
+    raws = np.arange(low, high + 1, dtype=np.int64)
+    index: dict[str, int] = {}
+    for name in names.values():
+        index.setdefault(name, len(index))
+    codes = np.empty(len(raws), np.int32)
+    for i, (raw, value) in enumerate(zip(raws.tolist(), _values(column, raws).tolist())):
+        codes[i] = index.setdefault(names.get(raw, str(value)), len(index))
+    return _Choices(names, low, codes, pa.array(list(index), pa.string()))
 
 
 def _arrow_type(column: _Column) -> Any:
@@ -146,19 +194,33 @@ def _arrow_type(column: _Column) -> Any:
     return {"int64": pa.int64(), "uint64": pa.uint64(), "float64": pa.float64()}[column.kind]
 
 
+def _field_metadata(column: _Column, unit: str) -> dict[bytes, bytes] | None:
+    metadata = {b"unit": unit.encode()} if unit else {}
+    if column.choices is not None:
+        metadata[DICTIONARY_KEY] = PER_CHUNK if column.choices.dictionary is None else FIXED
+    return metadata or None
+
+
 def _schema(message: Message, columns: list[_Column]) -> Any:
     pa = _pyarrow()
     units = {signal.name: signal.unit for signal in message.signals}
     fields = [pa.field("timestamp", pa.float64(), nullable=False), pa.field("channel", pa.int32(), nullable=False)]
     for column in columns:
-        unit = units[column.signal]
-        fields.append(pa.field(column.name, _arrow_type(column), metadata={"unit": unit} if unit else None))
+        metadata = _field_metadata(column, units[column.signal])
+        fields.append(pa.field(column.name, _arrow_type(column), metadata=metadata))
     return pa.schema(fields, metadata={"busdb.message": message.name})
 
 
 def schema(message: Message, *, decode_choices: bool = False, scaling: bool = True) -> Any:
-    """The pyarrow schema of the message's table in a DecodedLog, known without any log."""
-    return _schema(message, _columns(message, decode_choices, scaling))
+    """The pyarrow schema of the message's table in a DecodedLog, known without any log.
+    Raises DecodeError for a message the codec cannot decode."""
+    return _plan(message, decode_choices, scaling).schema
+
+
+def empty_table(message: Message, *, decode_choices: bool = False, scaling: bool = True) -> Any:
+    """The message's table without rows: its schema, and fixed dictionaries (so pandas gets the
+    categories a log's table would have)."""
+    return _plan(message, decode_choices, scaling).empty_table()
 
 
 # ---------------------------------------------------------------------------
@@ -202,16 +264,21 @@ def _choice_array(column: _Column, raw: npt.NDArray[Any], valid: npt.NDArray[np.
     import numpy as np
 
     pa = _pyarrow()
-    assert column.choices is not None
+    choices = column.choices
+    assert choices is not None
+    mask = None if valid is None else ~valid
+    if choices.codes is not None:
+        indices = choices.codes[raw.astype(np.int64) - choices.low]
+        return pa.DictionaryArray.from_arrays(pa.array(indices, mask=mask), choices.dictionary)
     index: dict[str, int] = {}
-    for name in column.choices.values():
+    for name in choices.names.values():
         index.setdefault(name, len(index))
     texts = list(index)
     uniques, positions = _distinct(raw)
     values = _values(column, uniques).tolist()
     codes = np.empty(len(uniques), np.int32)
     for i, (key, value) in enumerate(zip(uniques.tolist(), values)):
-        named = column.choices.get(key)
+        named = choices.names.get(key)
         text = named if named is not None else str(value)
         code = index.get(text)
         if code is None:
@@ -219,7 +286,6 @@ def _choice_array(column: _Column, raw: npt.NDArray[Any], valid: npt.NDArray[np.
             texts.append(text)
         codes[i] = code
     indices = codes[positions]
-    mask = None if valid is None else ~valid
     return pa.DictionaryArray.from_arrays(pa.array(indices, mask=mask), pa.array(texts, pa.string()))
 
 
@@ -246,6 +312,14 @@ def _distinct(raw: npt.NDArray[Any]) -> tuple[npt.NDArray[Any], npt.NDArray[np.i
 # Decoding, chunk by chunk
 
 
+def _nulls(column: _Column, count: int) -> Any:
+    """A column of nulls (with the fixed dictionary where the column has one)."""
+    pa = _pyarrow()
+    if column.choices is not None and column.choices.dictionary is not None:
+        return pa.DictionaryArray.from_arrays(pa.nulls(count, pa.int32()), column.choices.dictionary)
+    return pa.nulls(count, _arrow_type(column))
+
+
 @dataclass
 class _Plan:
     """One message: its table's schema and how each signal's column is made."""
@@ -253,6 +327,19 @@ class _Plan:
     message: Message
     columns: list[_Column]
     schema: Any
+
+    def empty_table(self) -> Any:
+        pa = _pyarrow()
+        arrays = [pa.array([], pa.float64()), pa.array([], pa.int32())] + [_nulls(c, 0) for c in self.columns]
+        return pa.Table.from_batches([pa.RecordBatch.from_arrays(arrays, schema=self.schema)])
+
+
+def _plan(message: Message, decode_choices: bool, scaling: bool) -> _Plan:
+    """Raises DecodeError for a message the codec cannot lay out (its signals' widths are then
+    not known to fit a column)."""
+    codec.engine(message)
+    columns = _columns(message, decode_choices, scaling)
+    return _Plan(message, columns, _schema(message, columns))
 
 
 class LogDecoder:
@@ -275,12 +362,10 @@ class LogDecoder:
             if message.name in self._plans or message.name in self.undecodable:
                 continue  # `check()` reports the duplicate name; the first message keeps it
             try:
-                codec.engine(message)
+                self._plans[message.name] = _plan(message, decode_choices, scaling)
             except DecodeError as error:
                 self.undecodable[message.name] = str(error)
                 continue
-            columns = _columns(message, decode_choices, scaling)
-            self._plans[message.name] = _Plan(message, columns, _schema(message, columns))
             self._messages.append(message)
 
     def names(self) -> list[str]:
@@ -328,7 +413,7 @@ class LogDecoder:
         arrays = [pa.array(frames.timestamp[rows]), pa.array(frames.channel[rows])]
         for column in plan.columns:
             if not column.in_layout:
-                arrays.append(pa.nulls(count, _arrow_type(column)))
+                arrays.append(_nulls(column, count))
                 continue
             data = raw[column.signal]
             selected = ~np.ma.getmaskarray(data) if isinstance(data, np.ma.MaskedArray) else None
@@ -430,7 +515,9 @@ class DecodedLog(Mapping[str, Any]):
 
     def to_pandas(self) -> dict[str, Any]:
         """Message name -> pandas DataFrame: int64 columns as pandas' nullable Int64 (UInt64),
-        float64 as float64 with NaN for null, choice columns as categoricals."""
+        float64 as float64 with NaN for null, choice columns as categoricals whose categories
+        are all the signal's texts (the same for every log), or as text (pandas' string dtype)
+        for a signal of more than 256 values."""
         return {name: table_to_pandas(table) for name, table in self._tables.items()}
 
     def write_parquet(self, directory: str | os.PathLike[str]) -> dict[str, Path]:
@@ -449,7 +536,11 @@ def table_to_pandas(table: Any) -> Any:
     """A decoded table as a pandas DataFrame, with the dtypes `DecodedLog.to_pandas` documents."""
     pd = require("pandas", "tables")
     pa = _pyarrow()
-    mapping = {pa.int64(): pd.Int64Dtype(), pa.uint64(): pd.UInt64Dtype()}
+    for position, field in enumerate(table.schema):
+        if (field.metadata or {}).get(DICTIONARY_KEY) == PER_CHUNK:
+            # Categories met differently by each log would not agree: text does.
+            table = table.set_column(position, field.with_type(pa.string()), table.column(position).cast(pa.string()))
+    mapping = {pa.int64(): pd.Int64Dtype(), pa.uint64(): pd.UInt64Dtype(), pa.string(): pd.StringDtype("pyarrow")}
     return table.to_pandas(types_mapper=mapping.get)
 
 
