@@ -58,6 +58,32 @@ class Columns:
     @property
     def masks(self) -> dict[str, npt.NDArray[np.bool_]]: ...
 
+class TableColumn:
+    def __init__(
+        self,
+        *,
+        signal: int,
+        kind: Literal["integer", "real", "code", "raw"],
+        integer_scale: int = 1,
+        integer_offset: int = 0,
+        scale: float = 1.0,
+        offset: float = 0.0,
+        codes: npt.NDArray[np.int32] | None = None,
+        low: int = 0,
+    ) -> None: ...
+    @property
+    def signal(self) -> int: ...
+    @property
+    def kind(self) -> str: ...
+
+class TableColumns:
+    @property
+    def values(self) -> list[npt.NDArray[Any]]: ...
+    @property
+    def validity(self) -> list[npt.NDArray[np.uint8] | None]: ...
+    @property
+    def gathered(self) -> list[npt.NDArray[Any]]: ...
+
 class Message:
     def __init__(self, name: str, length: int, signals: list[SignalFormat]) -> None: ...
     @property
@@ -69,6 +95,14 @@ class Message:
     def decode_rows(
         self, payloads: npt.NDArray[np.uint8], rows: npt.NDArray[np.int64] | None, scaling: bool
     ) -> Columns: ...
+    def decode_table(
+        self,
+        payloads: npt.NDArray[np.uint8],
+        rows: npt.NDArray[np.int64] | None,
+        lengths: npt.NDArray[np.uint8] | None,
+        columns: list[TableColumn],
+        gather: list[npt.NDArray[Any]] = ...,
+    ) -> TableColumns: ...
 
 class MessageKey:
     def __init__(self, *, frame_id: int, is_extended_frame: bool, j1939: bool) -> None: ...

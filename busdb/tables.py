@@ -27,6 +27,7 @@ from __future__ import annotations
 
 import os
 import tempfile
+import weakref
 from collections.abc import Collection, Iterable, Iterator, Mapping
 from dataclasses import dataclass, replace
 from pathlib import Path
@@ -41,6 +42,8 @@ from .logs import Frames
 if TYPE_CHECKING:
     import numpy as np
     import numpy.typing as npt
+
+    from . import _codec
 
     from .dbc import Database, Message, Signal
     from .diagnostics import Diagnostic
@@ -91,9 +94,7 @@ class _Column:
     scale: int | float
     offset: int | float
     choices: _Choices | None  # with decode_choices only
-    needed_bytes: int  # the shortest frame that carries the whole signal
-    switch: str | None  # the multiplexer signal that selects it
-    in_layout: bool  # False for a signal the codec never selects
+    engine_signal: int | None  # its signal in the codec's layout; None for one it never selects
 
 
 def _integral(x: float) -> bool:
@@ -122,23 +123,19 @@ def _kind(signal: Signal, scale: int | float, offset: int | float) -> Kind:
 
 def first_bit(signal: Signal) -> int:
     """The signal's first bit in the frame's order (bytes in turn, each from its bit 7), as
-    cantools counts it to sort signals and to cut those of a truncated frame."""
+    cantools counts it to sort signals (and the codec to cut those of a truncated frame)."""
     if signal.byte_order == "little_endian":
         return signal.start
     # The start is the most significant bit; count on in the frame's bit order.
     return 8 * (signal.start // 8) + 7 - signal.start % 8
 
 
-def _needed_bytes(signal: Signal) -> int:
-    """The bytes a frame needs to carry the whole signal."""
-    return max(0, -(-(first_bit(signal) + signal.length) // 8))
-
-
 def _columns(message: Message, decode_choices: bool, scaling: bool) -> list[_Column]:
     # Where two signals share a name, the codec (like cantools) gives the last one's values, at
     # the place of the first.
     signals = {signal.name: signal for signal in message.signals}
-    laid_out = {s.name for s in message.signals if s.multiplexer_ids is None or s.multiplexer_signal is not None}
+    laid_out = [s for s in message.signals if s.multiplexer_ids is None or s.multiplexer_signal is not None]
+    engine_signals = {signal.name: index for index, signal in enumerate(laid_out)}
     taken = set(FRAME_COLUMNS)
     columns = []
     for name, signal in signals.items():
@@ -157,9 +154,7 @@ def _columns(message: Message, decode_choices: bool, scaling: bool) -> list[_Col
             scale=scale,
             offset=offset,
             choices=None,
-            needed_bytes=_needed_bytes(signal),
-            switch=signal.multiplexer_signal,
-            in_layout=name in laid_out,
+            engine_signal=engine_signals.get(name),
         )
         if decode_choices and signal.choices:
             made = replace(made, choices=_choices(made, signal))
@@ -228,22 +223,17 @@ def empty_table(message: Message, *, decode_choices: bool = False, scaling: bool
 
 
 def _values(column: _Column, raw: npt.NDArray[Any]) -> npt.NDArray[Any]:
-    """raw * scale + offset in the column's type; no copy where scale is 1 and offset 0."""
+    """raw * scale + offset in the column's type, as the codec computes a table's columns (here
+    for the texts of values without a name)."""
     import numpy as np
 
     if column.kind == "float64":
-        if raw.dtype == np.float32:
-            # A signalling NaN of a float32 signal becomes a quiet one, as in Python's float().
-            with np.errstate(invalid="ignore"):
-                values = raw.astype(np.float64)
-        else:
-            values = raw.astype(np.float64, copy=False)
+        with np.errstate(invalid="ignore"):  # a float32 signalling NaN becomes a quiet one
+            values: npt.NDArray[Any] = raw.astype(np.float64)
         if column.scale == 1 and column.offset == 0:
             return values
         # cantools' raw * scale + offset: a product, then a sum, both rounded.
-        scaled = values * float(column.scale)
-        scaled += float(column.offset)
-        return scaled
+        return values * float(column.scale) + float(column.offset)
     dtype = np.dtype(column.kind)
     # Raw integers are uint64 or int64 of the same bits; the values fit the column's type, so its
     # wrapping arithmetic gives them exactly, whatever the intermediate product.
@@ -253,31 +243,36 @@ def _values(column: _Column, raw: npt.NDArray[Any]) -> npt.NDArray[Any]:
     modulus = 1 << 64
     scale = dtype.type(int(column.scale) % modulus if dtype == np.uint64 else int(column.scale))
     offset = dtype.type(int(column.offset) % modulus if dtype == np.uint64 else int(column.offset))
-    scaled = values * scale
-    scaled += offset
+    scaled: npt.NDArray[Any] = values * scale + offset
     return scaled
 
 
-def _choice_array(column: _Column, raw: npt.NDArray[Any], valid: npt.NDArray[np.bool_] | None) -> Any:
+def _arrow(kind: Any, values: npt.NDArray[Any], validity: npt.NDArray[np.uint8] | None = None) -> Any:
+    """An Arrow array of the numpy column's memory and validity bitmap (no copies)."""
+    pa = _pyarrow()
+    buffers = [None if validity is None else pa.py_buffer(validity), pa.py_buffer(values)]
+    return pa.Array.from_buffers(kind, len(values), buffers)
+
+
+def _choice_array(column: _Column, values: npt.NDArray[Any], validity: npt.NDArray[np.uint8] | None) -> Any:
     """A dictionary array: the choice's name, or the value as text where the raw value has none.
-    The dictionary starts with the signal's names, so chunks and files mostly share it."""
+    `values` are the engine's codes into the fixed dictionary, where the column has one, else
+    raw values; the dictionary then starts with the signal's names, so chunks mostly share it."""
     import numpy as np
 
     pa = _pyarrow()
     choices = column.choices
     assert choices is not None
-    mask = None if valid is None else ~valid
-    if choices.codes is not None:
-        indices = choices.codes[raw.astype(np.int64) - choices.low]
-        return pa.DictionaryArray.from_arrays(pa.array(indices, mask=mask), choices.dictionary)
+    if choices.dictionary is not None:
+        return pa.DictionaryArray.from_arrays(_arrow(pa.int32(), values, validity), choices.dictionary)
     index: dict[str, int] = {}
     for name in choices.names.values():
         index.setdefault(name, len(index))
     texts = list(index)
-    uniques, positions = _distinct(raw)
-    values = _values(column, uniques).tolist()
+    uniques, positions = _distinct(values)
+    scaled = _values(column, uniques).tolist()
     codes = np.empty(len(uniques), np.int32)
-    for i, (key, value) in enumerate(zip(uniques.tolist(), values)):
+    for i, (key, value) in enumerate(zip(uniques.tolist(), scaled)):
         named = choices.names.get(key)
         text = named if named is not None else str(value)
         code = index.get(text)
@@ -285,8 +280,8 @@ def _choice_array(column: _Column, raw: npt.NDArray[Any], valid: npt.NDArray[np.
             code = index[text] = len(texts)
             texts.append(text)
         codes[i] = code
-    indices = codes[positions]
-    return pa.DictionaryArray.from_arrays(pa.array(indices, mask=mask), pa.array(texts, pa.string()))
+    indices = _arrow(pa.int32(), codes[positions], validity)
+    return pa.DictionaryArray.from_arrays(indices, pa.array(texts, pa.string()))
 
 
 def _distinct(raw: npt.NDArray[Any]) -> tuple[npt.NDArray[Any], npt.NDArray[np.intp]]:
@@ -327,6 +322,7 @@ class _Plan:
     message: Message
     columns: list[_Column]
     schema: Any
+    native: list[_codec.TableColumn]  # of the columns whose signal the codec decodes, in order
 
     def empty_table(self) -> Any:
         pa = _pyarrow()
@@ -334,12 +330,63 @@ class _Plan:
         return pa.Table.from_batches([pa.RecordBatch.from_arrays(arrays, schema=self.schema)])
 
 
+@dataclass(frozen=True)
+class _Plans:
+    """The plans of a database's messages, and the messages the codec cannot decode."""
+
+    plans: dict[str, _Plan]  # by name, in the database's order
+    undecodable: dict[str, str]  # name -> why
+
+
+# A database is read-only, so its plans serve every log it decodes (making them costs about as
+# much as decoding 100,000 frames).
+_PLANS: weakref.WeakKeyDictionary[Database, dict[tuple[bool, bool], _Plans]] = weakref.WeakKeyDictionary()
+
+
+def _database_plans(db: Database, decode_choices: bool, scaling: bool) -> _Plans:
+    by_options = _PLANS.setdefault(db, {})
+    found = by_options.get((decode_choices, scaling))
+    if found is None:
+        plans: dict[str, _Plan] = {}
+        undecodable: dict[str, str] = {}
+        for message in db.messages:
+            if message.name in plans or message.name in undecodable:
+                continue  # `check()` reports the duplicate name; the first message keeps it
+            try:
+                plans[message.name] = _plan(message, decode_choices, scaling)
+            except DecodeError as error:
+                undecodable[message.name] = str(error)
+        found = by_options[(decode_choices, scaling)] = _Plans(plans, undecodable)
+    return found
+
+
 def _plan(message: Message, decode_choices: bool, scaling: bool) -> _Plan:
     """Raises DecodeError for a message the codec cannot lay out (its signals' widths are then
     not known to fit a column)."""
     codec.engine(message)
     columns = _columns(message, decode_choices, scaling)
-    return _Plan(message, columns, _schema(message, columns))
+    native = [_native(column) for column in columns if column.engine_signal is not None]
+    return _Plan(message, columns, _schema(message, columns), native)
+
+
+def _native(column: _Column) -> _codec.TableColumn:
+    """How the codec makes the column: codes of a fixed dictionary, raw values for one that
+    grows, else the value in the column's type."""
+    from . import _codec
+
+    assert column.engine_signal is not None
+    signal = column.engine_signal
+    if column.choices is not None and column.choices.codes is not None:
+        return _codec.TableColumn(signal=signal, kind="code", codes=column.choices.codes, low=column.choices.low)
+    if column.choices is not None:
+        return _codec.TableColumn(signal=signal, kind="raw")
+    if column.kind == "float64":
+        return _codec.TableColumn(signal=signal, kind="real", scale=float(column.scale), offset=float(column.offset))
+    # Integers wrap at 64 bits: the column's values fit its type, so they come out exact.
+    word = 1 << 64
+    return _codec.TableColumn(
+        signal=signal, kind="integer", integer_scale=int(column.scale) % word, integer_offset=int(column.offset) % word
+    )
 
 
 class LogDecoder:
@@ -355,18 +402,10 @@ class LogDecoder:
         self.frames = 0
         self.diagnostics: list[Diagnostic] = []
         self.channel_names: tuple[str, ...] = ()
-        self.undecodable: dict[str, str] = {}
-        self._messages: list[Message] = []
-        self._plans: dict[str, _Plan] = {}
-        for message in db.messages:
-            if message.name in self._plans or message.name in self.undecodable:
-                continue  # `check()` reports the duplicate name; the first message keeps it
-            try:
-                self._plans[message.name] = _plan(message, decode_choices, scaling)
-            except DecodeError as error:
-                self.undecodable[message.name] = str(error)
-                continue
-            self._messages.append(message)
+        planned = _database_plans(db, decode_choices, scaling)
+        self.undecodable = dict(planned.undecodable)
+        self._plans = planned.plans
+        self._messages = [plan.message for plan in self._plans.values()]
 
     def names(self) -> list[str]:
         """The names of the messages it decodes, in the database's order."""
@@ -389,53 +428,41 @@ class LogDecoder:
         return self._decode_rows(frames)
 
     def _decode_rows(self, frames: Frames) -> dict[str, tuple[npt.NDArray[np.int64], Any]]:
-        # The one call into the codec: it matches frames to messages and decodes raw columns.
-        decoded = codec.decode_frames(
-            self._messages, frames.frame_id, frames.data, scaling=False, is_extended_frame=frames.is_extended_frame
-        )
-        self.unknown_frames += decoded.unknown_frames
-        return {
-            name: (rows, self._batch(self._plans[name], frames, rows, columns))
-            for name, (rows, columns) in decoded.items()
-            if self._wanted is None or name in self._wanted
-        }
+        # Every message takes its own frames; only the wanted ones are decoded.
+        unknown, groups = codec.group_frames(self._messages, frames.frame_id, is_extended_frame=frames.is_extended_frame)
+        self.unknown_frames += unknown
+        payloads = codec.payload_rows(frames.data)
+        # Only a message longer than the chunk's shortest frame can have frames that cut it short.
+        shortest = int(frames.length.min()) if len(frames) else 0
+        found = {}
+        for message, rows in groups:
+            if self._wanted is None or message.name in self._wanted:
+                plan = self._plans[message.name]
+                lengths = frames.length if message.length > shortest else None
+                native = codec.engine(message).decode_table(
+                    payloads, rows, lengths, plan.native, [frames.timestamp, frames.channel]
+                )
+                found[message.name] = (rows, _batch(plan, len(rows), native))
+        return found
 
-    def _batch(
-        self, plan: _Plan, frames: Frames, rows: npt.NDArray[np.int64], raw: dict[str, npt.NDArray[Any]]
-    ) -> Any:
-        import numpy as np
 
-        pa = _pyarrow()
-        count = len(rows)
-        lengths = frames.length[rows]
-        short = plan.message.length > 0 and bool((lengths < plan.message.length).any())
-        valid: dict[str, npt.NDArray[np.bool_] | None] = {}
-        arrays = [pa.array(frames.timestamp[rows]), pa.array(frames.channel[rows])]
-        for column in plan.columns:
-            if not column.in_layout:
-                arrays.append(_nulls(column, count))
-                continue
-            data = raw[column.signal]
-            selected = ~np.ma.getmaskarray(data) if isinstance(data, np.ma.MaskedArray) else None
-            data = np.ma.getdata(data)
-            if short and column.needed_bytes > int(lengths.min()):
-                carried = lengths >= column.needed_bytes
-                selected = carried if selected is None else selected & carried
-            # A signal is there only where its switch is: a switch cut off takes its signals along.
-            switch = valid.get(column.switch) if column.switch is not None else None
-            if switch is not None:
-                selected = switch if selected is None else selected & switch
-            valid[column.signal] = selected
-            arrays.append(self._array(column, data, selected))
-        return pa.RecordBatch.from_arrays(arrays, schema=plan.schema)
-
-    @staticmethod
-    def _array(column: _Column, data: npt.NDArray[Any], selected: npt.NDArray[np.bool_] | None) -> Any:
-        pa = _pyarrow()
+def _batch(plan: _Plan, count: int, native: _codec.TableColumns) -> Any:
+    """The record batch of the message's rows, of the codec's columns (timestamp and channel
+    gathered by it)."""
+    pa = _pyarrow()
+    timestamps, channels = native.gathered
+    arrays = [_arrow(pa.float64(), timestamps), _arrow(pa.int32(), channels)]
+    decoded = zip(native.values, native.validity)
+    for column in plan.columns:
+        if column.engine_signal is None:
+            arrays.append(_nulls(column, count))
+            continue
+        values, validity = next(decoded)
         if column.choices is not None:
-            return _choice_array(column, data, selected)
-        mask = None if selected is None else ~selected
-        return pa.array(_values(column, data), mask=mask)
+            arrays.append(_choice_array(column, values, validity))
+        else:
+            arrays.append(_arrow(_arrow_type(column), values, validity))
+    return pa.RecordBatch.from_arrays(arrays, schema=plan.schema)
 
 
 def log_chunks(source: LogSource) -> Iterator[Frames]:
