@@ -400,6 +400,7 @@ class LogDecoder:
         self._wanted = wanted
         self.unknown_frames = 0
         self.frames = 0
+        self.decoded = 0  # frames decoded into a message's table
         self.diagnostics: list[Diagnostic] = []
         self.channel_names: tuple[str, ...] = ()
         planned = _database_plans(db, decode_choices, scaling)
@@ -443,6 +444,7 @@ class LogDecoder:
                     payloads, rows, lengths, plan.native, [frames.timestamp, frames.channel]
                 )
                 found[message.name] = (rows, _batch(plan, len(rows), native))
+                self.decoded += len(rows)
         return found
 
 

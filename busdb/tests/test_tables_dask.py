@@ -10,7 +10,7 @@ import pytest
 import busdb
 import busdb.dask
 
-from .log_files import needs_readers, random_frames, write_log
+from .log_files import random_frames, write_log
 from .samples import VEHICLE_DBC
 
 pd = pytest.importorskip("pandas")
@@ -52,7 +52,6 @@ def status() -> busdb.Database:
     return db
 
 
-@needs_readers
 @pytest.mark.parametrize(
     ("database", "message", "other_id", "columns"),
     [
