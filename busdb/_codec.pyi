@@ -122,7 +122,9 @@ class FrameGroups:
     def unknown(self) -> int: ...
 
 def group_frames(
-    messages: list[MessageKey], frame_ids: npt.NDArray[np.int64], is_extended_frame: npt.NDArray[np.bool_] | None
+    messages: list[MessageKey],
+    frame_ids: npt.NDArray[np.int64] | npt.NDArray[np.uint32],
+    is_extended_frame: npt.NDArray[np.bool_] | None,
 ) -> FrameGroups: ...
 
 # ----- log readers (see busdb.logs) -----

@@ -324,13 +324,14 @@ def group_frames(
     return groups.unknown, found
 
 
-def _frame_ids(frame_ids: object) -> npt.NDArray[np.int64]:
+def _frame_ids(frame_ids: object) -> npt.NDArray[np.int64] | npt.NDArray[np.uint32]:
+    """The ids as the engine takes them: int64, or uint32 as the log readers give them."""
     import numpy as np
 
     ids = np.asarray(frame_ids)
     if ids.ndim != 1 or ids.dtype.kind not in "iu":
         raise TypeError(f"frame ids must be a 1-D integer array, not {ids.ndim}-D {ids.dtype}")
-    return np.ascontiguousarray(ids, dtype=np.int64)
+    return np.ascontiguousarray(ids, dtype=np.uint32 if ids.dtype == np.uint32 else np.int64)
 
 
 def _frame_formats(flags: object, count: int) -> npt.NDArray[np.bool_]:
@@ -341,7 +342,7 @@ def _frame_formats(flags: object, count: int) -> npt.NDArray[np.bool_]:
         raise TypeError(f"is_extended_frame must be a 1-D bool array, not {formats.ndim}-D {formats.dtype}")
     if formats.shape[0] != count:
         raise ValueError(f"{count} frame ids but {formats.shape[0]} is_extended_frame flags")
-    return np.ascontiguousarray(formats != 0)
+    return np.ascontiguousarray(formats if formats.dtype == np.bool_ else formats != 0)
 
 
 def payload_rows(payloads: object) -> npt.NDArray[np.uint8]:

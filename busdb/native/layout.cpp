@@ -429,8 +429,9 @@ void writeReal(const TableColumn& c, double* out, const std::uint64_t* bits, con
     }
 }
 
-void writeTableBlock(const TableColumn& c, ValueKind kind, const std::uint64_t* bits, const std::uint8_t* present,
-                     std::size_t first, std::size_t n) {
+void writeTableBlock(const TableColumn& c, const SignalFormat& format, const std::uint64_t* bits,
+                     const std::uint8_t* present, std::size_t first, std::size_t n) {
+    const ValueKind kind = format.kind;
     switch (c.kind) {
         case TableKind::Integer: {
             const std::uint64_t scale = c.integer_scale;
@@ -443,7 +444,12 @@ void writeTableBlock(const TableColumn& c, ValueKind kind, const std::uint64_t* 
             double* out = static_cast<double*>(c.data) + first;
             switch (kind) {
                 case ValueKind::Unsigned:
-                    writeReal<ValueKind::Unsigned>(c, out, bits, present, n);
+                    // Below 64 bits the value is a signed number too, which converts in one step.
+                    if (format.length < 64) {
+                        writeReal<ValueKind::Signed>(c, out, bits, present, n);
+                    } else {
+                        writeReal<ValueKind::Unsigned>(c, out, bits, present, n);
+                    }
                     break;
                 case ValueKind::Signed:
                     writeReal<ValueKind::Signed>(c, out, bits, present, n);
@@ -527,8 +533,8 @@ bool decodeTable(const Layout& layout, const RowSource& source, const std::uint8
         for (std::size_t c = 0; c < column_count; ++c) {
             TableColumn& column = columns[c];
             const std::uint8_t* rows_present = present[column.signal];
-            writeTableBlock(column, layout.format(column.signal).kind, bits.data() + column.signal * kBlock,
-                            rows_present, first, n);
+            writeTableBlock(column, layout.format(column.signal), bits.data() + column.signal * kBlock, rows_present,
+                            first, n);
             writeValidity(column, rows_present, first, n);
         }
     }
@@ -655,8 +661,8 @@ std::int32_t FrameTable::findGroup(std::int64_t frame_id, bool extended) const {
 namespace {
 
 // One pass over the frames; the frame formats, when given, are read per frame.
-template <bool ByFormat>
-void classifyInto(FrameGroups& groups, const FrameTable& table, const std::int64_t* ids, const std::uint8_t* extended,
+template <bool ByFormat, typename Id>
+void classifyInto(FrameGroups& groups, const FrameTable& table, const Id* ids, const std::uint8_t* extended,
                   std::size_t n) {
     // Logs repeat ids in runs; the last lookup is kept.
     std::int64_t last_id = -1;
@@ -664,8 +670,9 @@ void classifyInto(FrameGroups& groups, const FrameTable& table, const std::int64
     std::int32_t last_message = table.find(last_id, false);
     for (std::size_t r = 0; r < n; ++r) {
         const bool is_extended = ByFormat && extended[r] != 0;
-        if (ids[r] != last_id || is_extended != last_extended) {
-            last_id = ids[r];
+        const auto id = static_cast<std::int64_t>(ids[r]);
+        if (id != last_id || is_extended != last_extended) {
+            last_id = id;
             last_extended = is_extended;
             last_message = table.find(last_id, is_extended);
         }
@@ -678,10 +685,9 @@ void classifyInto(FrameGroups& groups, const FrameTable& table, const std::int64
     }
 }
 
-}  // namespace
-
-FrameGroups classifyFrames(const FrameTable& table, std::size_t messages, const std::int64_t* ids,
-                           const std::uint8_t* extended, std::size_t n) {
+template <typename Id>
+FrameGroups classifyAll(const FrameTable& table, std::size_t messages, const Id* ids, const std::uint8_t* extended,
+                        std::size_t n) {
     FrameGroups groups;
     groups.message_of_row.resize(n);
     groups.counts.assign(messages, 0);
@@ -691,6 +697,18 @@ FrameGroups classifyFrames(const FrameTable& table, std::size_t messages, const 
         classifyInto<false>(groups, table, ids, nullptr, n);
     }
     return groups;
+}
+
+}  // namespace
+
+FrameGroups classifyFrames(const FrameTable& table, std::size_t messages, const std::int64_t* ids,
+                           const std::uint8_t* extended, std::size_t n) {
+    return classifyAll(table, messages, ids, extended, n);
+}
+
+FrameGroups classifyFrames(const FrameTable& table, std::size_t messages, const std::uint32_t* ids,
+                           const std::uint8_t* extended, std::size_t n) {
+    return classifyAll(table, messages, ids, extended, n);
 }
 
 void orderFrames(const FrameGroups& groups, std::int64_t* order) {

@@ -281,6 +281,9 @@ struct FrameGroups {
 // `extended` (one flag per frame) may be null when the frames give no format.
 FrameGroups classifyFrames(const FrameTable& table, std::size_t messages, const std::int64_t* ids,
                            const std::uint8_t* extended, std::size_t n);
+// The same of ids as log readers give them (unsigned 32 bits).
+FrameGroups classifyFrames(const FrameTable& table, std::size_t messages, const std::uint32_t* ids,
+                           const std::uint8_t* extended, std::size_t n);
 // Row indices of message 0's frames, then message 1's, ..., each in log
 // order; `order` holds the sum of the counts.
 void orderFrames(const FrameGroups& groups, std::int64_t* order);

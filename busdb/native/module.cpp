@@ -946,17 +946,23 @@ const std::uint8_t* extendedFlags(const py::object& flags, std::size_t n) {
 
 FrameGroups groupFrames(const std::vector<MessageKey>& messages, const py::array& frame_ids,
                         const py::object& is_extended_frame) {
+    const bool wide = frame_ids.dtype().is(py::dtype::of<std::int64_t>());
     if (frame_ids.ndim() != 1 || !(frame_ids.flags() & py::array::c_style) ||
-        !frame_ids.dtype().is(py::dtype::of<std::int64_t>()))
-        throw py::type_error("frame ids must be a contiguous 1-D int64 array");
-    const auto* ids = static_cast<const std::int64_t*>(frame_ids.data());
+        !(wide || frame_ids.dtype().is(py::dtype::of<std::uint32_t>())))
+        throw py::type_error("frame ids must be a contiguous 1-D int64 or uint32 array");
     const auto n = static_cast<std::size_t>(frame_ids.shape(0));
     const std::uint8_t* extended = extendedFlags(is_extended_frame, n);
     busdb::codec::FrameTable table(messages, extended != nullptr);
     busdb::codec::FrameGroups groups;
     {
         py::gil_scoped_release unlocked;
-        groups = busdb::codec::classifyFrames(table, messages.size(), ids, extended, n);
+        if (wide) {
+            const auto* ids = static_cast<const std::int64_t*>(frame_ids.data());
+            groups = busdb::codec::classifyFrames(table, messages.size(), ids, extended, n);
+        } else {
+            const auto* ids = static_cast<const std::uint32_t*>(frame_ids.data());
+            groups = busdb::codec::classifyFrames(table, messages.size(), ids, extended, n);
+        }
     }
     FrameGroups result;
     result.order = py::array_t<std::int64_t>(static_cast<py::ssize_t>(n - groups.unknown));
