@@ -331,7 +331,9 @@ def _frame_ids(frame_ids: object) -> npt.NDArray[np.int64] | npt.NDArray[np.uint
     ids = np.asarray(frame_ids)
     if ids.ndim != 1 or ids.dtype.kind not in "iu":
         raise TypeError(f"frame ids must be a 1-D integer array, not {ids.ndim}-D {ids.dtype}")
-    return np.ascontiguousarray(ids, dtype=np.uint32 if ids.dtype == np.uint32 else np.int64)
+    if ids.dtype == np.uint32:
+        return np.ascontiguousarray(ids)
+    return np.ascontiguousarray(ids, dtype=np.int64)
 
 
 def _frame_formats(flags: object, count: int) -> npt.NDArray[np.bool_]:
