@@ -613,7 +613,9 @@ class ParquetFiles:
         parquet = require("pyarrow.parquet", "tables")
         handle, temporary = tempfile.mkstemp(prefix=".busdb-", suffix=".part", dir=self.directory)
         os.close(handle)
-        return parquet.ParquetWriter(temporary, schema), Path(temporary)
+        # Timestamps hardly repeat: a dictionary would be tried on each row group and dropped.
+        dictionary = [name for name in schema.names if name != "timestamp"]
+        return parquet.ParquetWriter(temporary, schema, use_dictionary=dictionary), Path(temporary)
 
     def finish(self, name: str) -> None:
         if name not in self._open:
