@@ -71,7 +71,10 @@ def _dask_dataframe() -> Any:
 
 def _partition(path: str, *, db: Database, message: str, decode_choices: bool, scaling: bool) -> Any:
     """One file's frames of the message, as a pandas DataFrame (runs on a worker)."""
-    decoded = decode_log(db, path, decode_choices=decode_choices, scaling=scaling, messages=(message,))
+    # A thread reading ahead would take a core Dask counts as free for another partition.
+    decoded = decode_log(
+        db, path, decode_choices=decode_choices, scaling=scaling, messages=(message,), read_ahead=False
+    )
     if message in decoded:
         return table_to_pandas(decoded[message])
     return table_to_pandas(empty_table(db.message(message), decode_choices=decode_choices, scaling=scaling))

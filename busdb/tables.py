@@ -58,6 +58,9 @@ PARQUET_SUFFIX: Final = ".parquet"
 # A lookup table turns the raw values of a choice signal into dictionary indices in one pass
 # when they span at most this many values; wider spans are sorted instead.
 _TABLE_SPAN: Final = 1 << 16
+# Frames of a chunk of a log file: a table's chunk and a Parquet row group. Smaller chunks let
+# reading and decoding overlap sooner; each chunk costs about 25 µs per message it has.
+CHUNK_FRAMES: Final = 1 << 18
 # A choice signal of at most this many raw values has a fixed dictionary of all their texts.
 # More would give every chunk, Parquet row group and pandas column a long list of texts that are
 # mostly never met (256 is 8 bits, the width of nearly every signal with value names).
@@ -255,16 +258,14 @@ def _arrow(kind: Any, values: npt.NDArray[Any], validity: npt.NDArray[np.uint8] 
 
 
 def _choice_array(column: _Column, values: npt.NDArray[Any], validity: npt.NDArray[np.uint8] | None) -> Any:
-    """A dictionary array: the choice's name, or the value as text where the raw value has none.
-    `values` are the engine's codes into the fixed dictionary, where the column has one, else
-    raw values; the dictionary then starts with the signal's names, so chunks mostly share it."""
+    """A dictionary array of raw values: the choice's name, or the value as text where the raw
+    value has none. The dictionary starts with the signal's names, so chunks mostly share it (a
+    column of a fixed dictionary has its codes from the codec)."""
     import numpy as np
 
     pa = _pyarrow()
     choices = column.choices
     assert choices is not None
-    if choices.dictionary is not None:
-        return pa.DictionaryArray.from_arrays(_arrow(pa.int32(), values, validity), choices.dictionary)
     index: dict[str, int] = {}
     for name in choices.names.values():
         index.setdefault(name, len(index))
@@ -449,35 +450,57 @@ class LogDecoder:
 
 
 def _batch(plan: _Plan, count: int, native: _codec.TableColumns) -> Any:
-    """The record batch of the message's rows, of the codec's columns (timestamp and channel
-    gathered by it)."""
+    """The record batch of the message's rows over the codec's memory (timestamp and channel
+    gathered by it). A chunk has a batch of every message: this is a loop of a few calls per
+    column, with the types taken from the schema."""
     pa = _pyarrow()
+    buffer, from_buffers = pa.py_buffer, pa.Array.from_buffers
+    types = plan.schema.types
     timestamps, channels = native.gathered
-    arrays = [_arrow(pa.float64(), timestamps), _arrow(pa.int32(), channels)]
+    arrays = [from_buffers(types[0], count, [None, buffer(timestamps)]), from_buffers(types[1], count, [None, buffer(channels)])]
     decoded = zip(native.values, native.validity)
-    for column in plan.columns:
+    for column, kind in zip(plan.columns, types[2:]):
         if column.engine_signal is None:
             arrays.append(_nulls(column, count))
             continue
         values, validity = next(decoded)
-        if column.choices is not None:
-            arrays.append(_choice_array(column, values, validity))
+        buffers = [None if validity is None else buffer(validity), buffer(values)]
+        if column.choices is None:
+            arrays.append(from_buffers(kind, count, buffers))
+        elif column.choices.dictionary is not None:
+            arrays.append(pa.DictionaryArray.from_buffers(kind, count, buffers, column.choices.dictionary))
         else:
-            arrays.append(_arrow(_arrow_type(column), values, validity))
+            arrays.append(_choice_array(column, values, validity))
     return pa.RecordBatch.from_arrays(arrays, schema=plan.schema)
 
 
-def log_chunks(source: LogSource) -> Iterator[Frames]:
+def log_chunks(source: LogSource, *, read_ahead: bool = True) -> Iterator[Frames]:
+    """The source's chunks of frames: a log file's in chunks of CHUNK_FRAMES, each next one
+    read by a thread of its own while the caller works on the current one (the readers let
+    other threads run while they parse), unless `read_ahead` is False."""
     if isinstance(source, Frames):
         yield source
     elif isinstance(source, (str, bytes, os.PathLike)):
         from .logs import iter_log
 
-        yield from iter_log(source)
+        with iter_log(source, chunk_frames=CHUNK_FRAMES) as chunks:
+            yield from _read_ahead(chunks) if read_ahead else chunks
     else:
         for chunk in source:
             if not isinstance(chunk, Frames):
                 raise TypeError(f"a log is a path, a Frames or Frames chunks, not chunks of {type(chunk).__name__}")
+            yield chunk
+
+
+def _read_ahead(chunks: Iterator[Frames]) -> Iterator[Frames]:
+    """The chunks, the next one read while the caller has the current one. Leaving early waits
+    for the read under way; a reader's exception comes out where its chunk would have."""
+    from concurrent.futures import ThreadPoolExecutor
+
+    with ThreadPoolExecutor(1, thread_name_prefix="busdb-read-ahead") as reader:
+        pending = reader.submit(next, chunks, None)
+        while (chunk := pending.result()) is not None:
+            pending = reader.submit(next, chunks, None)
             yield chunk
 
 
@@ -488,12 +511,15 @@ def decode_log(
     decode_choices: bool = False,
     scaling: bool = True,
     messages: Collection[str] | None = None,
+    read_ahead: bool = True,
 ) -> DecodedLog:
     """The log's frames of each message as a pyarrow Table (see the module's notes); only
-    those of the named `messages` when given (every message still takes its own frames)."""
+    those of the named `messages` when given (every message still takes its own frames). A log
+    file's next chunk is read while the current one is decoded, unless `read_ahead` is False
+    (as in busdb.dask, whose workers run a partition per thread they were given)."""
     decoder = LogDecoder(db, decode_choices, scaling, messages)
     batches: dict[str, list[Any]] = {}
-    for chunk in log_chunks(source):
+    for chunk in log_chunks(source, read_ahead=read_ahead):
         for name, (_, batch) in decoder.decode(chunk).items():
             batches.setdefault(name, []).append(batch)
     pa = _pyarrow()
