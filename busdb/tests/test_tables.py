@@ -313,6 +313,26 @@ def test_chunks_become_table_chunks_and_parquet_row_groups(tmp_path: Path) -> No
         pd.testing.assert_frame_equal(back, busdb.tables.table_to_pandas(whole[name]), check_categorical=False)
 
 
+def test_log_files_are_read_ahead_chunk_by_chunk(tmp_path: Path, monkeypatch: pytest.MonkeyPatch) -> None:
+    import threading
+
+    from .log_files import random_frames, write_log
+
+    log = write_log(tmp_path / "drive.blf", random_frames(1000, [0x100, 0x400], seed=5))
+    monkeypatch.setattr(busdb.tables, "CHUNK_FRAMES", 300)
+    ahead = list(busdb.tables.log_chunks(log))
+    plain = list(busdb.tables.log_chunks(log, read_ahead=False))
+    assert [len(chunk) for chunk in ahead] == [len(chunk) for chunk in plain] == [300, 300, 300, 100]
+    assert all((a.data == p.data).all() and (a.timestamp == p.timestamp).all() for a, p in zip(ahead, plain))
+    db = load(VEHICLE_DBC)
+    assert db.decode_log(log)["EngineData"].equals(busdb.tables.decode_log(db, log, read_ahead=False)["EngineData"])
+    # Leaving after the first chunk ends the reading thread and closes the file.
+    chunks = busdb.tables.log_chunks(log)
+    next(chunks)
+    chunks.close()
+    assert not any(thread.name.startswith("busdb-read-ahead") for thread in threading.enumerate())
+
+
 def test_remote_error_and_unknown_frames() -> None:
     db = load(VEHICLE_DBC)
     frames = busdb.Frames(
