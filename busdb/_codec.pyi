@@ -8,7 +8,10 @@ import numpy.typing as npt
 
 MAX_FRAME_BYTES: int
 
-class SignalFormat:
+class _Pybind11Type(type):
+    """Stands for pybind11's metaclass (pybind11_builtins.pybind11_type); it has no public name."""
+
+class SignalFormat(metaclass=_Pybind11Type):
     """One signal as busdb.codec describes it: its bits and what its values are made of."""
 
     def __init__(
@@ -52,13 +55,16 @@ class SignalFormat:
     @property
     def choices(self) -> dict[int, str] | None: ...
 
-class Columns:
+class Columns(metaclass=_Pybind11Type):
+    """Made only by the engine: calling the class raises TypeError."""
+
+    def __init__(self, *args: Never, **kwargs: Never) -> None: ...
     @property
     def values(self) -> dict[str, npt.NDArray[Any]]: ...
     @property
     def masks(self) -> dict[str, npt.NDArray[np.bool_]]: ...
 
-class TableColumn:
+class TableColumn(metaclass=_Pybind11Type):
     def __init__(
         self,
         *,
@@ -76,7 +82,7 @@ class TableColumn:
     @property
     def kind(self) -> str: ...
 
-class TableColumns:
+class TableColumns(metaclass=_Pybind11Type):
     @property
     def values(self) -> list[npt.NDArray[Any]]: ...
     @property
@@ -84,7 +90,7 @@ class TableColumns:
     @property
     def gathered(self) -> list[npt.NDArray[Any]]: ...
 
-class Message:
+class Message(metaclass=_Pybind11Type):
     def __init__(self, name: str, length: int, signals: list[SignalFormat]) -> None: ...
     @property
     def name(self) -> str: ...
@@ -104,7 +110,7 @@ class Message:
         gather: list[npt.NDArray[Any]] = ...,
     ) -> TableColumns: ...
 
-class MessageKey:
+class MessageKey(metaclass=_Pybind11Type):
     def __init__(self, *, frame_id: int, is_extended_frame: bool, j1939: bool) -> None: ...
     @property
     def frame_id(self) -> int: ...
@@ -113,7 +119,10 @@ class MessageKey:
     @property
     def j1939(self) -> bool: ...
 
-class FrameGroups:
+class FrameGroups(metaclass=_Pybind11Type):
+    """Made only by the engine: calling the class raises TypeError."""
+
+    def __init__(self, *args: Never, **kwargs: Never) -> None: ...
     @property
     def order(self) -> npt.NDArray[np.int64]: ...
     @property
@@ -128,9 +137,6 @@ def group_frames(
 ) -> FrameGroups: ...
 
 # ----- log readers (see busdb.logs) -----
-
-class _Pybind11Type(type):
-    """Stands for pybind11's metaclass (pybind11_builtins.pybind11_type); it has no public name."""
 
 class LogDiagnostic(metaclass=_Pybind11Type):
     """A problem a log reader found: its line and column in a text log, its byte offset in a

@@ -307,25 +307,37 @@ class _Problems:
     """A log's diagnostics on standard error: the first SHOWN_DIAGNOSTICS of them, then how
     many more there were; and what they make of the exit status."""
 
-    def __init__(self, path: str) -> None:
+    def __init__(self, path: str | None) -> None:
         self.path = path
         self.count = 0
         self.frames = 0
 
     def report(self, chunk: Frames) -> None:
         self.frames += len(chunk)
-        for diagnostic in chunk.diagnostics[: max(0, SHOWN_DIAGNOSTICS - self.count)]:
+        self.show(chunk.diagnostics)
+
+    def show(self, diagnostics: list[Any]) -> None:
+        for diagnostic in diagnostics[: max(0, SHOWN_DIAGNOSTICS - self.count)]:
             print(diagnostic, file=sys.stderr)
-        self.count += len(chunk.diagnostics)
+        self.count += len(diagnostics)
 
     def close(self) -> int:
         """The log's status: OK, FOUND with problems, FAILED when they left no frame to read."""
         if self.count > SHOWN_DIAGNOSTICS:
-            print(f"busdb: {_shown(self.path)}: {self.count - SHOWN_DIAGNOSTICS:,} more problems", file=sys.stderr)
-        if self.count and not self.frames:
+            where = f" in {_shown(self.path)}" if self.path is not None else ""
+            print(f"busdb: ... and {self.count - SHOWN_DIAGNOSTICS:,} more problems{where}", file=sys.stderr)
+        if self.count and not self.frames and self.path is not None:
             _error(f"no frames could be read from {_shown(self.path)}")
             return FAILED
         return FOUND if self.count else OK
+
+
+def _report(diagnostics: list[Any], status: int) -> int:
+    """Prints a log's diagnostics as convert does (the first few, then their count) and returns
+    the status they make of `status` (busdb plot's report too)."""
+    problems = _Problems(None)
+    problems.show(diagnostics)
+    return max(status, problems.close())
 
 
 def _convert(arguments: argparse.Namespace) -> int:

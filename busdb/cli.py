@@ -4,6 +4,7 @@
     busdb dump [--wide] [--encoding ENC] FILE
     busdb decode --db DB [LOG...]          (see busdb._log_commands)
     busdb convert --db DB LOG... -o DIR
+    busdb plot --db DB LOG PATTERN...      (see busdb._plot_command)
     busdb --version
 
 `check` prints the reader's diagnostics as `file:line:column: error: message`,
@@ -127,8 +128,10 @@ def _parser() -> argparse.ArgumentParser:
     dump.set_defaults(run=_dump)
 
     from ._log_commands import add_commands  # they import this module
+    from ._plot_command import add_command
 
     add_commands(commands)
+    add_command(commands)
     return parser
 
 

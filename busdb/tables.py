@@ -42,6 +42,8 @@ from .logs import Frames
 if TYPE_CHECKING:
     import numpy as np
     import numpy.typing as npt
+    from matplotlib.axes import Axes
+    from matplotlib.figure import Figure
 
     from . import _codec
 
@@ -574,6 +576,21 @@ class DecodedLog(Mapping[str, Any]):
         are all the signal's texts (the same for every log), or as text (pandas' string dtype)
         for a signal of more than 256 values."""
         return {name: table_to_pandas(table) for name, table in self._tables.items()}
+
+    def plot(
+        self,
+        patterns: str | Iterable[str],
+        *,
+        ax: Axes | None = None,
+        start: float | None = None,
+        stop: float | None = None,
+        subplots: bool = False,
+    ) -> Figure:
+        """A matplotlib Figure of the signals the patterns match (`Signal` or `Message.Signal`,
+        with shell wildcards) over time; see `busdb.plot`."""
+        from .plot import plot_log
+
+        return plot_log(self, patterns, ax=ax, start=start, stop=stop, subplots=subplots)
 
     def write_parquet(self, directory: str | os.PathLike[str]) -> dict[str, Path]:
         """Writes `<directory>/<message name>.parquet` for each message (a row group per chunk

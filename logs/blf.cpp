@@ -580,8 +580,13 @@ private:
 
     bool tooShort(std::size_t bodySize, std::size_t needed) {
         if (bodySize >= needed) return false;
-        reportStream(streamAt_, "A CAN object too short for its kind (" + std::to_string(bodySize) + " bytes); skipped");
+        reportTooShort(bodySize);
         return true;
+    }
+
+    [[gnu::noinline, gnu::cold]] void reportTooShort(std::size_t bodySize) {
+        reportStream(streamAt_,
+                     "A CAN object too short for its kind (" + std::to_string(bodySize) + " bytes); skipped");
     }
 
     // A CAN FD object's frame kind and length; its bit rate switch and error

@@ -16,6 +16,12 @@ void FrameBatch::reserve(std::size_t rows) {
     if (rows > capacity_) moveTo(rows, width_);
 }
 
+void FrameBatch::appendMakingRoom(const Frame& frame) {
+    if (rows_ == capacity_) grow();
+    if (frame.fd && width_ == kClassicWidth) widen();
+    append(frame);
+}
+
 void FrameBatch::grow() { moveTo(std::max(kFirstCapacity, 2 * capacity_), width_); }
 
 void FrameBatch::widen() { moveTo(std::max(capacity_, std::size_t{1}), kFdWidth); }

@@ -124,8 +124,9 @@ public:
     void reserve(std::size_t rows);
 
     void append(const Frame& frame) {
-        if (rows_ == capacity_) grow();
-        if (frame.fd && width_ == kClassicWidth) widen();
+        // Room made on a path of its own, which comes back here: the common
+        // path then saves no registers for a call.
+        if (rows_ == capacity_ || (frame.fd && width_ == kClassicWidth)) return appendMakingRoom(frame);
         const std::size_t row = rows_++;
         at<double>(Timestamp)[row] = frame.timestamp;
         at<std::int32_t>(Channel)[row] = frame.channel;
@@ -174,6 +175,7 @@ private:
     std::size_t rowBytes(Column column) const {
         return kElementBytes[column] * (column == Data ? width_ : 1);
     }
+    [[gnu::noinline]] void appendMakingRoom(const Frame& frame);
     void grow();
     void moveTo(std::size_t capacity, std::size_t width);
     void widen();

@@ -71,12 +71,14 @@ std::optional<Format> formatNamed(std::string_view name) {
 
 std::optional<Format> detectFormat(std::string_view head) {
     if (head.substr(0, 4) == "LOGG") return Format::Blf;
-    // Each complete line on its own copy, NUL-terminated after its '\n'.
+    // Each complete line on its own copy, NUL bytes after its '\n' (as many
+    // as the scans may look at).
     std::string line;
     for (std::size_t start = 0; start < head.size();) {
         const std::size_t end = head.find('\n', start);
         if (end == std::string_view::npos) break;
         line.assign(head.substr(start, end + 1 - start));
+        line.append(fields::kReadAhead, '\0');
         if (const std::optional<Format> format = formatOfLine(line.c_str())) return format;
         start = end + 1;
     }

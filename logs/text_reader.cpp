@@ -4,9 +4,13 @@
 #include <cstring>
 #include <utility>
 
+#include "logs/fields.h"
+
 namespace logs {
 
 namespace {
+
+static_assert(ByteWindow::kPadding >= fields::kReadAhead, "the window holds what scans look at past a line");
 
 // The last '\n' of [begin, end), or null.
 const char* lastLineFeed(const char* begin, const char* end) {
@@ -94,14 +98,16 @@ bool TextLogReader::refill(std::size_t maxFrames) {
     }
 }
 
-// The last line has no line end: it gets one, which the scans stop at.
+// The last line has no line end: it gets one, which the scans stop at, and
+// the bytes after it that scans may look at.
 void TextLogReader::readLastLine() {
     const std::size_t available = window_.available();
     lastLine_.assign(window_.data(), available);
     lastLine_ += '\n';
+    lastLine_.append(fields::kReadAhead, '\0');
     window_.skipAll();
     next_ = lastLine_.data();
-    complete_ = next_ + lastLine_.size();
+    complete_ = next_ + available + 1;
     if (skippingLongLine_) {
         ++line_;
         skippingLongLine_ = false;

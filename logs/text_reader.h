@@ -25,7 +25,8 @@ protected:
     bool fill(std::size_t maxFrames) final;
 
     // One line, `begin` at its first byte. The line ends with '\n' (maybe
-    // '\r' first), which no scan of a field passes.
+    // '\r' first), which no scan of a field passes; fields::kReadAhead bytes
+    // after it can be read.
     virtual void readLine(const char* begin) = 0;
 
     // A frame of the line, which was read up to `stop`: the rest of the line

@@ -64,7 +64,7 @@ struct Type {
     bool rx = true;
 };
 
-Type typeNamed(std::string_view word, bool version2) {
+[[gnu::always_inline]] inline Type typeNamed(std::string_view word, bool version2) {
     if (!version2) {
         if (isPair(word, 'R', 'x') || isPair(word, 'T', 'x')) return {Kind::Frame, false, false, false, word[0] == 'R'};
         if (word == "Error") return {Kind::Error};
@@ -188,7 +188,7 @@ private:
     // The column at event.p; false when the event ends there (reported, or
     // skipped as no frame).
     template <char Column>
-    bool readColumn(Event& event) {
+    [[gnu::always_inline]] bool readColumn(Event& event) {
         // The position in a local: the bytes written to the frame could alias
         // event.p and force a load of it after each.
         const char* p = skipBlanks(event.p);
@@ -198,7 +198,7 @@ private:
     }
 
     template <char Column>
-    bool readColumnAt(const char*& p, Event& event) {
+    [[gnu::always_inline]] bool readColumnAt(const char*& p, Event& event) {
         const char* const start = p;
         Frame& frame = event.frame;
         if constexpr (Column == 'O') {
@@ -220,8 +220,14 @@ private:
             return readId(p, frame);
         } else if constexpr (Column == 'd') {
             const std::string_view direction = token(p);
-            if (!isPair(direction, 'R', 'x') && !isPair(direction, 'T', 'x')) return fail(start, "Expected Rx or Tx");
-            frame.rx = direction[0] == 'R';
+            // Both words compared, with no branch on which it is: Rx and Tx
+            // follow in no order a branch could learn.
+            const unsigned word = direction.size() == 2 ? static_cast<unsigned char>(direction[0]) << 8 |
+                                                              static_cast<unsigned char>(direction[1])
+                                                        : 0;
+            const bool received = word == ('R' << 8 | 'x');
+            if (!(received | (word == ('T' << 8 | 'x')))) return fail(start, "Expected Rx or Tx");
+            frame.rx = received;
         } else if constexpr (Column == 'L' || Column == 'l') {
             if (!readNumber(p, 10, event.length, 2) || event.length > (Column == 'L' ? 15 : kFdWidth))
                 return fail(start, Column == 'L' ? "Expected a DLC" : "Expected a data length");
@@ -298,7 +304,7 @@ private:
         {"NOTBIdRLD", &TrcReader::readEventIn<'N', 'O', 'T', 'B', 'I', 'd', 'R', 'L'>},
     };
 
-    bool readId(const char*& p, Frame& frame) {
+    [[gnu::always_inline]] bool readId(const char*& p, Frame& frame) {
         const char* const start = p;
         if (*p == '-' && endsToken(p[1])) {  // no identifier (an error frame)
             ++p;
@@ -311,8 +317,12 @@ private:
             return false;
         }
         frame.extended = digits > 4;
-        if (const char* problem = idProblem(id, frame.extended)) {
-            reportAt(start, problem);
+        // The largest identifier chosen with no branch (the standard one's
+        // bits are within the extended one's): standard and extended
+        // identifiers follow in no order a branch could learn.
+        const std::uint64_t largest = kLargestStandardId | ((0 - std::uint64_t{frame.extended}) & kLargestExtendedId);
+        if (id > largest) {
+            reportAt(start, idProblem(id, frame.extended));
             return false;
         }
         frame.frameId = static_cast<std::uint32_t>(id);

@@ -22,6 +22,7 @@ std::size_t ByteWindow::want(std::size_t count) {
         }
         end_ += got;
     }
+    std::memset(bytes() + end_, 0, kPadding);
     return available();
 }
 

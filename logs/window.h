@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "logs/frames.h"
 #include "logs/source.h"
@@ -11,10 +12,17 @@
 namespace logs {
 
 // The buffer comes from the pool: a log read after another finds its pages
-// in place (a fresh page costs a fault, and zeroing it more).
+// in place (a fresh page costs a fault, and zeroing it more). After the bytes
+// at the cursor lie always kPadding more that can be read (zero past the end
+// of what was read), so that a scan may look at a word at a time.
 class ByteWindow {
 public:
-    ByteWindow(ByteSource& source, std::size_t capacity) : source_(source), buffer_(capacity) {}
+    static constexpr std::size_t kPadding = 64;
+
+    ByteWindow(ByteSource& source, std::size_t capacity)
+        : source_(source), buffer_(capacity + kPadding), capacity_(capacity) {
+        std::memset(bytes(), 0, kPadding);
+    }
 
     // Reads until at least `count` bytes (at most the capacity) lie at the
     // cursor or the source has ended; returns how many lie there.
@@ -22,7 +30,7 @@ public:
 
     const char* data() const { return bytes() + begin_; }
     std::size_t available() const { return end_ - begin_; }
-    std::size_t capacity() const { return buffer_.bytes(); }
+    std::size_t capacity() const { return capacity_; }
     void skip(std::size_t count) {
         begin_ += count;
         offset_ += count;
@@ -40,6 +48,7 @@ private:
 
     ByteSource& source_;
     PooledBlock buffer_;
+    std::size_t capacity_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     std::uint64_t offset_ = 0;

@@ -147,7 +147,7 @@ def damaged(tmp_path: Path, kind: str) -> Path:
         ("not a BLF", 2, ["{log}: byte 0: error: ", "busdb: error: no frames could be read from {log}"]),
         ("truncated", 1, ["{log}: byte "]),
         # 30 bad lines: the first 20 shown, then their count.
-        ("bad lines", 1, ["{log}:2:", *[""] * 19, "busdb: {log}: 10 more problems"]),
+        ("bad lines", 1, ["{log}:2:", *[""] * 19, "busdb: ... and 10 more problems in {log}"]),
     ],
 )
 def test_convert_tells_each_problem_in_a_line_and_by_its_status(

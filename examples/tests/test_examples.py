@@ -211,3 +211,34 @@ def test_decode_log_prints_a_table_per_signal_and_the_rate() -> None:
     assert lines[0].split() == ["message", "signal", "frames", "min", "mean", "max"]
     assert any(line.split()[:2] == ["EngineData", "EngineSpeed"] for line in lines)
     assert re.fullmatch(r"2,000 frames \(0 of unknown ids\), [\d,]+ signal values in .* million values per second", lines[-1])
+
+
+def test_the_bundled_drive_is_what_drive_py_makes() -> None:
+    # Read back with python-can, whose writer made the file: the same frames at the same times.
+    can = pytest.importorskip("can")
+    sys.path.insert(0, str(EXAMPLES))
+    try:
+        import drive
+    finally:
+        sys.path.remove(str(EXAMPLES))
+    frames = drive.drive_frames(drive.load_database())
+    read = list(can.BLFReader(str(DATA / "drive.blf")))
+    assert len(read) == len(frames) > 6000
+    for message, frame in zip(read, frames):
+        assert (message.arbitration_id, message.is_extended_id, bytes(message.data)) == (
+            frame.frame_id,
+            frame.is_extended_frame,
+            frame.data,
+        )
+        assert message.timestamp - 1_700_000_000 == pytest.approx(frame.timestamp, abs=1e-6)
+
+
+def test_the_demo_does_the_main_job(tmp_path: Path) -> None:
+    result = run("demo.py", "-o", str(tmp_path / "demo"))
+    assert (result.returncode, result.stderr) == (0, "")
+    steps = [line.split()[0] for line in result.stdout.splitlines() if line.startswith("  ") and " ms  " in line]
+    assert steps == ["import", "load", "read", "decode", "write", "draw"]
+    assert "drive.blf: 6,032 frames over 30.0 s" in result.stdout
+    parquet = sorted(path.name for path in (tmp_path / "demo" / "parquet").iterdir())
+    assert parquet == [f"{name}.parquet" for name in sorted(("BrakeStatus", "DashboardInfo", "DiagRequest", "EngineData", "WheelSpeeds"))]
+    assert (tmp_path / "demo" / "drive.png").read_bytes().startswith(b"\x89PNG")

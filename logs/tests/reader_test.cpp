@@ -208,22 +208,75 @@ TEST(FrameBatch, RowsWidenAtTheFirstFdFrameAndAreTakenWhole) {
 TEST(Fields, DecimalsAsStrtodReadsThem) {
     const char* texts[] = {"0",          "0.001000",           "1436509052.249713", "4096.1",
                            "0.1",        "123456789.123456789", "99999999999999999999.5", "1.",
-                           "00000000000000000000001.5", "9007199254740993"};
+                           "00000000000000000000001.5", "9007199254740993", "12345678", "12345678.87654321",
+                           "1234567812345678.9", "1234567890123456789", "0.0000000001234567890"};
     const char* const old = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = old ? old : "C";
     for (const char* text : texts) {
         SCOPED_TRACE(text);
-        const std::string line = std::string(text) + "\n";
+        const std::string line = std::string(text) + "\n" + std::string(fields::kReadAhead, '\0');
         const char* p = line.c_str();
         double value = -1;
         ASSERT_TRUE(fields::readDecimalFraction(p, value));
         EXPECT_EQ(*p, '\n');
         EXPECT_EQ(value, std::strtod(text, nullptr));
     }
-    const char* p = "x\n";
+    const std::string other = "x\n" + std::string(fields::kReadAhead, '\0');
+    const char* p = other.c_str();
     double value = 0;
     EXPECT_FALSE(fields::readDecimalFraction(p, value));
     std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+struct DataBytesCase {
+    std::string text;  // the line from the first byte's place, its line end included
+    int base;
+    std::size_t count;
+    bool read;
+    std::string bytes;     // what was read
+    std::size_t stop;      // where the line is read to (or where reading failed)
+};
+
+// Data bytes as the formats write them (two digits and one space, read at
+// once up to 8) and as they may be written otherwise (read one by one): the
+// same bytes, the bytes of the frame only, zeros after them, and the line read
+// up to the last of them.
+TEST(Fields, DataBytesWhateverTheirSpacing) {
+    const DataBytesCase cases[] = {
+        {"\n", 16, 0, true, "", 0},
+        {"  \r\n", 16, 0, true, "", 2},
+        {"11 22 33\r\n", 16, 3, true, "\x11\x22\x33", 8},
+        {"aB cD ef\n", 16, 3, true, "\xAB\xCD\xEF", 8},
+        {"  01 02 03 04 05 06 07 08\n", 16, 8, true, "\x01\x02\x03\x04\x05\x06\x07\x08", 25},
+        {"01 02 03 04 05 06 07 08 09\n", 16, 8, true, "\x01\x02\x03\x04\x05\x06\x07\x08", 23},
+        {"11 22 33 \n", 16, 2, true, "\x11\x22", 5},
+        {"11 22 33\n", 16, 3, true, "\x11\x22\x33", 8},
+        {"1 2 3\n", 16, 3, true, "\x01\x02\x03", 5},
+        {"11  22\t33\n", 16, 3, true, "\x11\x22\x33", 9},
+        {"11 2 33\n", 16, 3, true, "\x11\x02\x33", 7},
+        {"11 22\n", 16, 3, false, "\x11\x22", 5},
+        {"11 2G\n", 16, 2, false, "\x11", 3},
+        {"11 22x\n", 16, 2, false, "\x11", 3},
+        {"112 33\n", 16, 2, false, "", 0},
+        {"11\x01" "22\n", 16, 2, false, "\x11", 2},
+        {"11 22 33 44 55 66 77 88 99 AA BB CC\n", 16, 12, true,
+         "\x11\x22\x33\x44\x55\x66\x77\x88\x99\xAA\xBB\xCC", 35},
+        {"1 22 255\n", 10, 3, true, "\x01\x16\xFF", 8},
+        {"1 256\n", 10, 2, false, "\x01", 5},
+    };
+    for (const DataBytesCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string line = c.text + std::string(fields::kReadAhead, '\0');
+        const char* p = line.c_str();
+        std::uint8_t out[kFdWidth] = {};
+        std::size_t read = 0;
+        EXPECT_EQ(fields::readDataBytes(p, c.base, out, c.count, read), c.read);
+        EXPECT_EQ(read, c.bytes.size());
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(out), read), c.bytes);
+        const std::string after(reinterpret_cast<const char*>(out) + read, kFdWidth - read);
+        EXPECT_EQ(after, std::string(kFdWidth - read, '\0'));
+        EXPECT_EQ(static_cast<std::size_t>(p - line.c_str()), c.stop);
+    }
 }
 
 }  // namespace

@@ -3,11 +3,17 @@
 Every attribute read, method and text form of every class of both modules,
 called unbound with None or with an object of another class as self, or on an
 object that __new__ made without __init__, raises TypeError. Each case runs in
-a forked child, so that a crash fails its case instead of ending the run.
+a forked child, so that a crash fails its case instead of ending the run. The
+children are forked by a process of their own, started fresh: by the time these
+tests run, other test modules' imports (Arrow's thread pools) have made the test
+process multi-threaded, and a fork of it could deadlock.
 """
 
+import json
 import os
 import signal
+import subprocess
+import sys
 
 import pytest
 
@@ -57,24 +63,27 @@ SELVES = {
 }
 
 CASES = [
-    pytest.param(module, cls, function, arguments, self_kind, id=f"{cls.__module__}.{cls.__name__}.{name}-{self_kind}")
+    pytest.param((module.__name__, cls.__name__, name, self_kind), id=f"{cls.__module__}.{cls.__name__}.{name}-{self_kind}")
     for module in PARSERS
     for cls in bound_classes(module)
-    for name, function, arguments in members(cls)
+    for name, _, _ in members(cls)
     for self_kind in SELVES
     if not (name == "__init__" and self_kind == "made by __new__")  # __init__ is how such an object is mended
 ]
 
 
-def outcome_in_child(call):
-    """What call() does in a forked child: the name of the exception it
+def outcome_in_child(module_name, class_name, member_name, self_kind):
+    """What a case does in a forked child: the name of the exception it
     raises, "no exception", or the signal that ended the child."""
+    module = {m.__name__: m for m in PARSERS}[module_name]
+    cls = getattr(module, class_name)
+    function, arguments = next((f, a) for name, f, a in members(cls) if name == member_name)
     read_end, write_end = os.pipe()
     pid = os.fork()
     if pid == 0:
         os.close(read_end)
         try:
-            call()
+            function(SELVES[self_kind](module, cls), *arguments)
             result = "no exception"
         except BaseException as error:
             result = type(error).__name__
@@ -89,6 +98,24 @@ def outcome_in_child(call):
     return result
 
 
+def serve_cases():
+    """The fork server: a case per line on standard input (JSON), its outcome per line out."""
+    for line in sys.stdin:
+        print(outcome_in_child(*json.loads(line)), flush=True)
+
+
+@pytest.fixture(scope="module")
+def fork_server():
+    server = subprocess.Popen(
+        [sys.executable, "-c", f"import sys; sys.path.insert(0, {os.path.dirname(__file__)!r}); "
+         "import test_misuse; test_misuse.serve_cases()"],
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+    )
+    yield server
+    server.stdin.close()
+    server.wait()
+
+
 def test_the_table_reaches_parsers_records_and_diagnostics():
     names = {param.id.split("-")[0] for param in CASES}
     for expected in ("tamsil.DbcParser.parse", "tamsil.DbcParser.set_trace", "ferrow.NcfParser.get_diagnostics",
@@ -97,12 +124,11 @@ def test_the_table_reaches_parsers_records_and_diagnostics():
         assert expected in names
 
 
-@pytest.mark.parametrize("module, cls, function, arguments, self_kind", CASES)
-def test_a_call_on_a_wrong_self_raises_type_error(module, cls, function, arguments, self_kind):
-    def call():
-        function(SELVES[self_kind](module, cls), *arguments)
-
-    assert outcome_in_child(call) == "TypeError"
+@pytest.mark.parametrize("case", CASES)
+def test_a_call_on_a_wrong_self_raises_type_error(fork_server, case):
+    fork_server.stdin.write(json.dumps(case) + "\n")
+    fork_server.stdin.flush()
+    assert fork_server.stdout.readline().strip() == "TypeError"
 
 
 def test_init_still_completes_an_object_made_by_new():
