@@ -28,7 +28,7 @@ from __future__ import annotations
 import os
 import tempfile
 import weakref
-from collections.abc import Collection, Iterable, Iterator, Mapping
+from collections.abc import Collection, Generator, Iterable, Iterator, Mapping
 from dataclasses import dataclass, replace
 from pathlib import Path
 from typing import TYPE_CHECKING, Any, Final, Literal, cast
@@ -476,7 +476,7 @@ def _batch(plan: _Plan, count: int, native: _codec.TableColumns) -> Any:
     return pa.RecordBatch.from_arrays(arrays, schema=plan.schema)
 
 
-def log_chunks(source: LogSource, *, read_ahead: bool = True) -> Iterator[Frames]:
+def log_chunks(source: LogSource, *, read_ahead: bool = True) -> Generator[Frames]:
     """The source's chunks of frames: a log file's in chunks of CHUNK_FRAMES, each next one
     read by a thread of its own while the caller works on the current one (the readers let
     other threads run while they parse), unless `read_ahead` is False."""
