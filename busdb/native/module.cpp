@@ -480,15 +480,7 @@ public:
     Columns decodeRows(const py::array& payloads, const py::object& rows, py::handle scaling_flag) const {
         const bool scaling = flag(scaling_flag, "scaling");
         busdb::codec::RowSource source = rowSource(payloads);
-        py::array indices;
-        if (!rows.is_none()) {
-            indices = rows.cast<py::array>();
-            if (indices.ndim() != 1 || !(indices.flags() & py::array::c_style) ||
-                !indices.dtype().is(py::dtype::of<std::int64_t>()))
-                throw py::type_error("rows must be a contiguous 1-D int64 array");
-            source.rows = static_cast<const std::int64_t*>(indices.data());
-            source.count = static_cast<std::size_t>(indices.shape(0));
-        }
+        const py::array indices = pickRows(source, rows);
         const auto n = static_cast<py::ssize_t>(source.count);
         const auto k = static_cast<py::ssize_t>(layout_.size());
         Columns result;
@@ -534,15 +526,7 @@ public:
     TableColumns decodeTable(const py::array& payloads, const py::object& rows, const py::object& lengths,
                              const std::vector<TableColumnSpec>& specs, const std::vector<py::array>& gather) const {
         busdb::codec::RowSource source = rowSource(payloads);
-        py::array indices;
-        if (!rows.is_none()) {
-            indices = rows.cast<py::array>();
-            if (indices.ndim() != 1 || !(indices.flags() & py::array::c_style) ||
-                !indices.dtype().is(py::dtype::of<std::int64_t>()))
-                throw py::type_error("rows must be a contiguous 1-D int64 array");
-            source.rows = static_cast<const std::int64_t*>(indices.data());
-            source.count = static_cast<std::size_t>(indices.shape(0));
-        }
+        const py::array indices = pickRows(source, rows);
         py::array length_array;
         if (!lengths.is_none()) {
             length_array = lengths.cast<py::array>();
@@ -884,6 +868,19 @@ private:
     }
 
     // ----- arrays -----
+
+    // The rows to decode (None: all) as the source's row indices; the array
+    // returned holds them while they are read.
+    static py::array pickRows(busdb::codec::RowSource& source, const py::object& rows) {
+        if (rows.is_none()) return py::array();
+        py::array indices = rows.cast<py::array>();
+        if (indices.ndim() != 1 || !(indices.flags() & py::array::c_style) ||
+            !indices.dtype().is(py::dtype::of<std::int64_t>()))
+            throw py::type_error("rows must be a contiguous 1-D int64 array");
+        source.rows = static_cast<const std::int64_t*>(indices.data());
+        source.count = static_cast<std::size_t>(indices.shape(0));
+        return indices;
+    }
 
     busdb::codec::RowSource rowSource(const py::array& payloads) const {
         if (payloads.ndim() != 2 || payloads.itemsize() != 1 || payloads.dtype().kind() != 'u')
