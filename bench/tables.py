@@ -17,7 +17,8 @@ that cantools decodes, written by python-can:
   memory (VmHWM, the process's own high-water mark).
 
 Each time is the best of --repeat runs (the users' loop: of 2), with the spread (slowest/best)
-beside it, in wall-clock seconds; the CPU time of the thread is given for the single-thread runs.
+beside it, in wall-clock seconds; beside the single-process runs, their CPU time (all threads:
+decode_log of a path reads the next chunk in a thread of its own).
 The machine's load average is printed with each part: on a shared machine, measure when it is
 low. Not a test: nothing asserts a time.
 """
@@ -57,12 +58,12 @@ def load() -> str:
 
 
 def measure(run: Callable[[], object], repeat: int) -> tuple[list[float], list[float]]:
-    """Wall-clock and thread CPU seconds of each of `repeat` runs."""
+    """Wall-clock and CPU seconds (of all the process's threads) of each of `repeat` runs."""
     walls, cpus = [], []
     for _ in range(repeat):
-        wall, cpu = time.perf_counter(), time.thread_time()
+        wall, cpu = time.perf_counter(), time.process_time()
         run()
-        cpus.append(time.thread_time() - cpu)
+        cpus.append(time.process_time() - cpu)
         walls.append(time.perf_counter() - wall)
     return walls, cpus
 

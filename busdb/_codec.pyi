@@ -108,7 +108,9 @@ class Message(metaclass=_Pybind11Type):
         lengths: npt.NDArray[np.uint8] | None,
         columns: list[TableColumn],
         gather: list[npt.NDArray[Any]] = ...,
+        out: npt.NDArray[np.uint8] | None = None,
     ) -> TableColumns: ...
+    def table_bytes(self, rows: int, columns: list[TableColumn], gather: list[npt.NDArray[Any]] = ...) -> int: ...
 
 class MessageKey(metaclass=_Pybind11Type):
     def __init__(self, *, frame_id: int, is_extended_frame: bool, j1939: bool) -> None: ...

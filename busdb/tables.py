@@ -432,22 +432,30 @@ class LogDecoder:
         return self._decode_rows(frames)
 
     def _decode_rows(self, frames: Frames) -> dict[str, tuple[npt.NDArray[np.int64], Any]]:
+        import numpy as np
+
         # Every message takes its own frames; only the wanted ones are decoded.
         unknown, groups = codec.group_frames(self._messages, frames.frame_id, is_extended_frame=frames.is_extended_frame)
         self.unknown_frames += unknown
+        wanted = [group for group in groups if self._wanted is None or group.message.name in self._wanted]
+        gather: list[npt.NDArray[Any]] = [frames.timestamp, frames.channel]
+        sizes = [codec.engine(m).table_bytes(len(rows), self._plans[m.name].native, gather) for m, rows in wanted]
+        # All columns of the chunk in one block: a large allocation is backed by huge pages, so
+        # writing fresh columns costs few page faults. A chunk's tables keep it alive together.
+        block = np.empty(sum(sizes), np.uint8)
         payloads = codec.payload_rows(frames.data)
         # Only a message longer than the chunk's shortest frame can have frames that cut it short.
         shortest = int(frames.length.min()) if len(frames) else 0
         found = {}
-        for message, rows in groups:
-            if self._wanted is None or message.name in self._wanted:
-                plan = self._plans[message.name]
-                lengths = frames.length if message.length > shortest else None
-                native = codec.engine(message).decode_table(
-                    payloads, rows, lengths, plan.native, [frames.timestamp, frames.channel]
-                )
-                found[message.name] = (rows, _batch(plan, len(rows), native))
-                self.decoded += len(rows)
+        start = 0
+        for (message, rows), size in zip(wanted, sizes):
+            plan = self._plans[message.name]
+            lengths = frames.length if message.length > shortest else None
+            part = block[start : start + size]
+            start += size
+            native = codec.engine(message).decode_table(payloads, rows, lengths, plan.native, gather, part)
+            found[message.name] = (rows, _batch(plan, len(rows), native))
+            self.decoded += len(rows)
         return found
 
 

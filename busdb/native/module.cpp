@@ -510,10 +510,13 @@ public:
         return result;
     }
 
-    // Bytes of decode_table's block for `rows` rows of these columns: each
-    // column's values and validity, every part starting on kTableAlignment.
-    std::size_t tableBytes(std::size_t rows, const std::vector<TableColumnSpec>& specs) const {
+    // Bytes of decode_table's block for `rows` rows of these columns and
+    // gathered columns: each one's values (and validity), every part
+    // starting on kTableAlignment.
+    std::size_t tableBytes(std::size_t rows, const std::vector<TableColumnSpec>& specs,
+                           const std::vector<py::array>& gather) const {
         std::size_t total = 0;
+        for (const py::array& column : gather) total += aligned(rows * static_cast<std::size_t>(column.itemsize()));
         for (const TableColumnSpec& spec : specs) {
             checkColumn(spec.column);
             total += aligned(rows * columnDtype(spec.column).itemsize()) + aligned((rows + 7) / 8);
@@ -521,10 +524,14 @@ public:
         return total;
     }
 
-    // The columns' values and validity bitmaps, all in one new block: one
-    // allocation, which the allocator can reuse whole.
+    // The columns' values and validity bitmaps, all in one block: `out` (a
+    // writable 1-D uint8 array of at least tableBytes) or a new one. A
+    // caller decoding many messages gives parts of one large block, which
+    // the allocator backs with huge pages, so that fresh columns cost few
+    // page faults; the columns keep the block alive.
     TableColumns decodeTable(const py::array& payloads, const py::object& rows, const py::object& lengths,
-                             const std::vector<TableColumnSpec>& specs, const std::vector<py::array>& gather) const {
+                             const std::vector<TableColumnSpec>& specs, const std::vector<py::array>& gather,
+                             const py::object& out) const {
         busdb::codec::RowSource source = rowSource(payloads);
         const py::array indices = pickRows(source, rows);
         py::array length_array;
@@ -537,7 +544,6 @@ public:
                 throw py::value_error("lengths must give one length per row of the payloads");
         }
         const std::size_t n = source.count;
-        std::size_t gathered_bytes = 0;
         for (const py::array& column : gather) {
             const auto item = static_cast<std::size_t>(column.itemsize());
             if (column.ndim() != 1 || !(column.flags() & py::array::c_style) ||
@@ -545,9 +551,15 @@ public:
                 static_cast<std::size_t>(column.shape(0)) != source.total_rows)
                 throw py::value_error("a column to gather must be contiguous, of 1-, 2-, 4- or 8-byte items, one per "
                                       "row of the payloads");
-            gathered_bytes += aligned(n * item);
         }
-        py::array block = py::array_t<std::uint8_t>(static_cast<py::ssize_t>(gathered_bytes + tableBytes(n, specs)));
+        const std::size_t needed = tableBytes(n, specs, gather);
+        py::array block = out.is_none() ? py::array_t<std::uint8_t>(static_cast<py::ssize_t>(needed)) : out.cast<py::array>();
+        if (block.ndim() != 1 || !(block.flags() & py::array::c_style) || !block.writeable() ||
+            !block.dtype().is(py::dtype::of<std::uint8_t>()))
+            throw py::type_error("out must be a writable contiguous 1-D uint8 array");
+        if (static_cast<std::size_t>(block.shape(0)) < needed)
+            throw py::value_error("out holds " + std::to_string(block.shape(0)) + " bytes, the columns need " +
+                                  std::to_string(needed));
         auto* memory = static_cast<std::uint8_t*>(block.mutable_data());
         std::vector<busdb::codec::TableColumn> columns;
         std::vector<py::array> values;
@@ -1053,7 +1065,10 @@ PYBIND11_MODULE(_codec, m, py::mod_gil_used()) {
         .def("encode", &Message::encode, py::arg("values"), py::arg("scaling"), py::arg("strict"))
         .def("decode_rows", &Message::decodeRows, py::arg("payloads"), py::arg("rows").none(true), py::arg("scaling"))
         .def("decode_table", &Message::decodeTable, py::arg("payloads"), py::arg("rows").none(true),
-             py::arg("lengths").none(true), py::arg("columns"), py::arg("gather") = std::vector<py::array>());
+             py::arg("lengths").none(true), py::arg("columns"), py::arg("gather") = std::vector<py::array>(),
+             py::arg("out").none(true) = py::none())
+        .def("table_bytes", &Message::tableBytes, py::arg("rows"), py::arg("columns"),
+             py::arg("gather") = std::vector<py::array>());
 
     py::class_<MessageKey>(m, "MessageKey")
         .def(py::init(&makeKey), py::kw_only(), py::arg("frame_id"), py::arg("is_extended_frame"), py::arg("j1939"))
