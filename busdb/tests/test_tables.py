@@ -348,6 +348,30 @@ def test_remote_error_and_unknown_frames() -> None:
     assert repr(log) == "<DecodedLog: 2 messages, 2 decoded frames, 1 unknown>"
 
 
+@pytest.mark.parametrize(
+    ("column", "out", "error"),
+    [
+        ({"signal": 9, "kind": "raw"}, None, IndexError),
+        ({"signal": 0, "kind": "bits"}, None, ValueError),
+        ({"signal": 0, "kind": "code"}, None, ValueError),  # no codes
+        ({"signal": 0, "kind": "code", "codes": np.zeros(255, np.int32)}, None, ValueError),  # one short
+        ({"signal": 0, "kind": "code", "codes": np.zeros(256, np.int32), "low": -128}, None, ValueError),
+        ({"signal": 5, "kind": "code", "codes": np.zeros(0, np.int32)}, None, ValueError),  # a float signal
+        ({"signal": 0, "kind": "raw"}, np.zeros(8, np.uint8), ValueError),  # too small
+        ({"signal": 0, "kind": "raw"}, np.zeros(4096, np.int64), TypeError),
+    ],
+)
+def test_the_table_decoder_refuses_what_does_not_fit(column: dict[str, Any], out: Any, error: type) -> None:
+    from busdb import _codec, codec
+
+    db = busdb.load_string(TYPES_DBC, format="dbc")
+    assert isinstance(db, busdb.Database)
+    engine = codec.engine(db.message("Types"))
+    payloads = np.zeros((10, 8), np.uint8)
+    with pytest.raises(error):
+        engine.decode_table(payloads, None, None, [_codec.TableColumn(**column)], [], out)
+
+
 def test_messages_the_codec_cannot_lay_out_are_named_not_decoded() -> None:
     text = TYPES_DBC + 'BO_ 9 Broken: 8 E\n SG_ Empty : 0|0@1- (1,0) [0|0] "" E\nVAL_ 9 Empty 0 "zero";\n'
     db = busdb.load_string(text, format="dbc")
