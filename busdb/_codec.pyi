@@ -64,6 +64,32 @@ class Columns(metaclass=_Pybind11Type):
     @property
     def masks(self) -> dict[str, npt.NDArray[np.bool_]]: ...
 
+class TableColumn(metaclass=_Pybind11Type):
+    def __init__(
+        self,
+        *,
+        signal: int,
+        kind: Literal["integer", "real", "code", "raw"],
+        integer_scale: int = 1,
+        integer_offset: int = 0,
+        scale: float = 1.0,
+        offset: float = 0.0,
+        codes: npt.NDArray[np.int32] | None = None,
+        low: int = 0,
+    ) -> None: ...
+    @property
+    def signal(self) -> int: ...
+    @property
+    def kind(self) -> str: ...
+
+class TableColumns(metaclass=_Pybind11Type):
+    @property
+    def values(self) -> list[npt.NDArray[Any]]: ...
+    @property
+    def validity(self) -> list[npt.NDArray[np.uint8] | None]: ...
+    @property
+    def gathered(self) -> list[npt.NDArray[Any]]: ...
+
 class Message(metaclass=_Pybind11Type):
     def __init__(self, name: str, length: int, signals: list[SignalFormat]) -> None: ...
     @property
@@ -75,6 +101,16 @@ class Message(metaclass=_Pybind11Type):
     def decode_rows(
         self, payloads: npt.NDArray[np.uint8], rows: npt.NDArray[np.int64] | None, scaling: bool
     ) -> Columns: ...
+    def decode_table(
+        self,
+        payloads: npt.NDArray[np.uint8],
+        rows: npt.NDArray[np.int64] | None,
+        lengths: npt.NDArray[np.uint8] | None,
+        columns: list[TableColumn],
+        gather: list[npt.NDArray[Any]] = ...,
+        out: npt.NDArray[np.uint8] | None = None,
+    ) -> TableColumns: ...
+    def table_bytes(self, rows: int, columns: list[TableColumn], gather: list[npt.NDArray[Any]] = ...) -> int: ...
 
 class MessageKey(metaclass=_Pybind11Type):
     def __init__(self, *, frame_id: int, is_extended_frame: bool, j1939: bool) -> None: ...
@@ -97,7 +133,9 @@ class FrameGroups(metaclass=_Pybind11Type):
     def unknown(self) -> int: ...
 
 def group_frames(
-    messages: list[MessageKey], frame_ids: npt.NDArray[np.int64], is_extended_frame: npt.NDArray[np.bool_] | None
+    messages: list[MessageKey],
+    frame_ids: npt.NDArray[np.int64] | npt.NDArray[np.uint32],
+    is_extended_frame: npt.NDArray[np.bool_] | None,
 ) -> FrameGroups: ...
 
 # ----- log readers (see busdb.logs) -----

@@ -228,13 +228,16 @@ def _decode(arguments: argparse.Namespace) -> int:
         if source == STANDARD_INPUT:
             _decode_lines(printer, sys.stdin)
             continue
+        problems = _Problems(source)
         try:
             for chunk in _read(source):
                 printer.print(chunk, [_candump_line(chunk, row) for row in range(len(chunk))])
-                status = _report(chunk.diagnostics, status)
+                problems.report(chunk)
         except _Failure as failure:
-            print(f"busdb: error: {failure}", file=sys.stderr)
+            _error(str(failure))
             status = FAILED
+            continue
+        status = max(status, problems.close())
     return status
 
 
@@ -287,17 +290,49 @@ def _read(path: str) -> Iterator[Frames]:
         yield from log_chunks(path)
     except OSError as error:
         raise _Failure(f"cannot read {_shown(path)}: {error.strerror or error}") from None
-    except ValueError as error:  # not a log format the readers know
-        raise _Failure(f"cannot read {_shown(path)}: {error}") from None
+    except ValueError as error:  # not a log format the readers know (the text names the file)
+        raise _Failure(str(error)) from None
+
+
+def _error(message: str) -> None:
+    print(f"busdb: error: {message}", file=sys.stderr)
+
+
+class _Problems:
+    """A log's diagnostics on standard error: the first SHOWN_DIAGNOSTICS of them, then how
+    many more there were; and what they make of the exit status."""
+
+    def __init__(self, path: str | None) -> None:
+        self.path = path
+        self.count = 0
+        self.frames = 0
+
+    def report(self, chunk: Frames) -> None:
+        self.frames += len(chunk)
+        self.show(chunk.diagnostics)
+
+    def show(self, diagnostics: list[Any]) -> None:
+        for diagnostic in diagnostics[: max(0, SHOWN_DIAGNOSTICS - self.count)]:
+            print(diagnostic, file=sys.stderr)
+        self.count += len(diagnostics)
+
+    def close(self) -> int:
+        """The log's status: OK, FOUND with problems, FAILED when they left no frame to read."""
+        if self.count > SHOWN_DIAGNOSTICS:
+            where = f" in {_shown(self.path)}" if self.path is not None else ""
+            print(f"busdb: ... and {self.count - SHOWN_DIAGNOSTICS:,} more problems{where}", file=sys.stderr)
+        if self.count and not self.frames and self.path is not None:
+            _error(f"no frames could be read from {_shown(self.path)}")
+            return FAILED
+        return FOUND if self.count else OK
 
 
 def _report(diagnostics: list[Any], status: int) -> int:
-    """Prints a chunk's diagnostics (the first few of them) on standard error."""
-    for diagnostic in diagnostics[:SHOWN_DIAGNOSTICS]:
-        print(diagnostic, file=sys.stderr)
-    if len(diagnostics) > SHOWN_DIAGNOSTICS:
-        print(f"busdb: ... and {len(diagnostics) - SHOWN_DIAGNOSTICS} more problems", file=sys.stderr)
-    return FOUND if diagnostics and status == OK else status
+    """Prints a log's diagnostics as convert does (the first few, then their count) and returns
+    the status they make of `status` (busdb plot's report too)."""
+    problems = _Problems(None)
+    problems.show(diagnostics)
+    return max(status, problems.close())
 
 
 def _convert(arguments: argparse.Namespace) -> int:
@@ -307,35 +342,63 @@ def _convert(arguments: argparse.Namespace) -> int:
     progress = _Progress(sum(sizes.values()), sys.stderr)
     started = time.monotonic()
     status = OK
-    with ParquetFiles(arguments.output, message_file_names(db)) as files:
-        for path in arguments.logs:
-            try:
-                for chunk in _read(path):
-                    for name, (_, batch) in decoder.decode(chunk).items():
-                        files.write(name, batch)
-                    progress.update(decoder.frames)
-                    status = _report(chunk.diagnostics, status)
-            except _Failure as failure:
-                progress.clear()
-                print(f"busdb: error: {failure}", file=sys.stderr)
-                status = FAILED
-    progress.clear()
+    output = _shown(arguments.output)
+    try:
+        with ParquetFiles(arguments.output, message_file_names(db)) as files:
+            for path in arguments.logs:
+                status = max(status, _convert_log(path, decoder, files, progress))
+    except OSError as error:  # the output: a folder that cannot be made, a full disk, ...
+        progress.clear()
+        if os.path.exists(arguments.output) and not os.path.isdir(arguments.output):
+            raise _Failure(f"cannot write into {output}: it is not a folder") from None
+        raise _Failure(f"cannot write into {output}: {error.strerror or error}") from None
+    finally:
+        progress.clear()
     elapsed = time.monotonic() - started
-    megabytes = sum(sizes.values()) / 1e6
-    decoded = decoder.frames - decoder.unknown_frames
+    total = sum(sizes.values())
+    count = len(arguments.logs)
     print(
-        f"{len(arguments.logs)} logs, {megabytes:.1f} MB, {decoder.frames:,} frames ({decoded:,} decoded,"
-        f" {decoder.unknown_frames:,} unknown) into {len(files.written)} Parquet files in"
-        f" {_shown(arguments.output)}, {elapsed:.1f} s ({megabytes / max(elapsed, 1e-9):.1f} MB/s)"
+        f"{count} log{'s' if count != 1 else ''} ({_amount(total)}): {decoder.frames:,} frames, {decoder.decoded:,}"
+        f" decoded, {decoder.unknown_frames:,} of unknown ids; {len(files.written)} Parquet files in {output};"
+        f" {elapsed:.{2 if elapsed < 10 else 0}f} s ({_amount(total / max(elapsed, 1e-3))}/s)"
     )
     return status
 
 
-def _size(path: str) -> int:
+def _convert_log(path: str, decoder: LogDecoder, files: ParquetFiles, progress: _Progress) -> int:
+    """One log into the Parquet files; its status."""
+    problems = _Problems(path)
     try:
-        return os.stat(path).st_size
+        for chunk in _read(path):
+            for name, (_, batch) in decoder.decode(chunk).items():
+                files.write(name, batch)
+            if chunk.diagnostics:
+                progress.clear()
+            problems.report(chunk)
+            progress.update(decoder.frames)
+    except _Failure as failure:
+        progress.clear()
+        _error(str(failure))
+        return FAILED
+    progress.clear()
+    return problems.close()
+
+
+def _amount(size: float) -> str:
+    """Bytes in the units a person reads: 812 B, 3.4 kB, 12.5 MB, 1.2 GB."""
+    for unit in ("B", "kB", "MB"):
+        if size < 1000:
+            return f"{size:.0f} {unit}" if unit == "B" else f"{size:.1f} {unit}"
+        size /= 1000
+    return f"{size:.1f} GB"
+
+
+def _size(path: str) -> int:
+    """A log file's size; 0 for what is no file (the reading reports it)."""
+    try:
+        return os.path.getsize(path) if os.path.isfile(path) else 0
     except OSError:
-        return 0  # the reading reports it
+        return 0
 
 
 def _bytes_read() -> int | None:

@@ -279,12 +279,32 @@ def decode_frames(
     parameter group. Where two messages share an id or a group, the first of them in `messages`
     gets its frames.
     """
+    ids = _frame_ids(frame_ids)
+    matrix = payload_rows(payloads)
+    if matrix.shape[0] != ids.shape[0]:
+        raise ValueError(f"{ids.shape[0]} frame ids but {matrix.shape[0]} payload rows")
+    unknown, groups = group_frames(messages, ids, is_extended_frame=is_extended_frame)
+    log = FrameColumns(unknown)
+    for message, rows in groups:
+        log[message.name] = DecodedFrames(rows, _masked(engine(message).decode_rows(matrix, rows, scaling)))
+    return log
+
+
+class FrameGroup(NamedTuple):
+    """One message's frames in a log: the message and the frames' row indices (log order)."""
+
+    message: MessageLike
+    rows: npt.NDArray[np.int64]
+
+
+def group_frames(
+    messages: Sequence[MessageLike], frame_ids: object, *, is_extended_frame: object = None
+) -> tuple[int, list[FrameGroup]]:
+    """The matching of decode_frames without the decoding: the count of frames no message
+    takes, and the rows of each message that has frames, in the order of `messages`."""
     from busdb import _codec
 
     ids = _frame_ids(frame_ids)
-    matrix = _uint8_matrix(payloads)
-    if matrix.shape[0] != ids.shape[0]:
-        raise ValueError(f"{ids.shape[0]} frame ids but {matrix.shape[0]} payload rows")
     formats = None if is_extended_frame is None else _frame_formats(is_extended_frame, ids.shape[0])
     keys = [
         _codec.MessageKey(
@@ -295,22 +315,24 @@ def decode_frames(
         for m in messages
     ]
     groups = _codec.group_frames(keys, ids, formats)
-    log = FrameColumns(groups.unknown)
+    found = []
     first = 0
     for message, count in zip(messages, groups.counts):
         if count:
-            rows = groups.order[first : first + count]
-            log[message.name] = DecodedFrames(rows, _masked(engine(message).decode_rows(matrix, rows, scaling)))
+            found.append(FrameGroup(message, groups.order[first : first + count]))
         first += count
-    return log
+    return groups.unknown, found
 
 
-def _frame_ids(frame_ids: object) -> npt.NDArray[np.int64]:
+def _frame_ids(frame_ids: object) -> npt.NDArray[np.int64] | npt.NDArray[np.uint32]:
+    """The ids as the engine takes them: int64, or uint32 as the log readers give them."""
     import numpy as np
 
     ids = np.asarray(frame_ids)
     if ids.ndim != 1 or ids.dtype.kind not in "iu":
         raise TypeError(f"frame ids must be a 1-D integer array, not {ids.ndim}-D {ids.dtype}")
+    if ids.dtype == np.uint32:
+        return np.ascontiguousarray(ids)
     return np.ascontiguousarray(ids, dtype=np.int64)
 
 
@@ -322,10 +344,12 @@ def _frame_formats(flags: object, count: int) -> npt.NDArray[np.bool_]:
         raise TypeError(f"is_extended_frame must be a 1-D bool array, not {formats.ndim}-D {formats.dtype}")
     if formats.shape[0] != count:
         raise ValueError(f"{count} frame ids but {formats.shape[0]} is_extended_frame flags")
-    return np.ascontiguousarray(formats != 0)
+    return np.ascontiguousarray(formats if formats.dtype == np.bool_ else formats != 0)
 
 
-def _uint8_matrix(payloads: object) -> npt.NDArray[np.uint8]:
+def payload_rows(payloads: object) -> npt.NDArray[np.uint8]:
+    """The payloads as the engine reads them: a 2-D uint8 array whose rows are contiguous bytes
+    (copied only where they are not); TypeError for anything else."""
     import numpy as np
 
     if not isinstance(payloads, np.ndarray):
@@ -344,7 +368,7 @@ def _payload_matrix(payloads: object, message: MessageLike) -> npt.NDArray[np.ui
 
     length = message.length
     if isinstance(payloads, np.ndarray) and payloads.ndim == 2:
-        matrix = _uint8_matrix(payloads)
+        matrix = payload_rows(payloads)
     else:
         if isinstance(payloads, np.ndarray) and (payloads.dtype != np.uint8 or payloads.ndim != 1):
             raise TypeError(f"payloads must be a 2-D uint8 array or bytes-like, not {payloads.ndim}-D {payloads.dtype}")

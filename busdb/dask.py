@@ -15,7 +15,7 @@ from collections.abc import Iterable
 from typing import TYPE_CHECKING, Any
 
 from ._optional import require
-from .tables import decode_log, schema, table_to_pandas
+from .tables import decode_log, empty_table, table_to_pandas
 
 if TYPE_CHECKING:
     from .dbc import Database, Message
@@ -43,10 +43,9 @@ def read_logs(
     if not files:
         raise ValueError("read_logs needs at least one log")
     name = message.name if not isinstance(message, (str, int)) else db.message(message).name
-    meta = table_to_pandas(schema(db.message(name), decode_choices=decode_choices, scaling=scaling).empty_table())
-    if any(str(dtype) == "category" for dtype in meta.dtypes):
-        # Partitions name the values they meet; the categories of the whole are not known ahead.
-        meta = dataframe.utils.clear_known_categories(meta)
+    # Choice columns' categories (or their text, for wide signals) come from the database too, so
+    # every partition has the same and Parquet gets one type for them.
+    meta = table_to_pandas(empty_table(db.message(name), decode_choices=decode_choices, scaling=scaling))
     return dataframe.from_map(
         _partition,
         files,
@@ -72,7 +71,10 @@ def _dask_dataframe() -> Any:
 
 def _partition(path: str, *, db: Database, message: str, decode_choices: bool, scaling: bool) -> Any:
     """One file's frames of the message, as a pandas DataFrame (runs on a worker)."""
-    decoded = decode_log(db, path, decode_choices=decode_choices, scaling=scaling, messages=(message,))
+    # A thread reading ahead would take a core Dask counts as free for another partition.
+    decoded = decode_log(
+        db, path, decode_choices=decode_choices, scaling=scaling, messages=(message,), read_ahead=False
+    )
     if message in decoded:
         return table_to_pandas(decoded[message])
-    return table_to_pandas(schema(db.message(message), decode_choices=decode_choices, scaling=scaling).empty_table())
+    return table_to_pandas(empty_table(db.message(message), decode_choices=decode_choices, scaling=scaling))

@@ -352,6 +352,228 @@ bool decodeColumns(const Layout& layout, const RowSource& source, bool scaled, C
 }
 
 // ---------------------------------------------------------------------------
+// Tables: each column in its final type, with Arrow's validity.
+
+std::size_t neededBytes(const SignalFormat& format) {
+    // A big-endian start is the most significant bit; count on in the frame's bit order.
+    const std::int64_t first =
+        format.big_endian ? 8 * (format.start / 8) + 7 - format.start % 8 : format.start;
+    if (format.length <= 0 || first < 0) return 0;
+    constexpr std::size_t kBeyond = std::numeric_limits<std::size_t>::max();
+    // A start near the largest number: its end is past any frame.
+    if (first > std::numeric_limits<std::int64_t>::max() - format.length) return kBeyond;
+    const std::int64_t end = first + format.length;
+    const auto bytes = static_cast<std::uint64_t>(end / 8 + (end % 8 != 0));
+    return bytes > kBeyond ? kBeyond : static_cast<std::size_t>(bytes);
+}
+
+namespace {
+
+// Which rows of the block have signal i: its multiplexer selects it (and
+// has a value itself), and the frame is not cut before its end. Returns
+// false, writing nothing, where every row has it.
+bool presentBlock(const Layout& layout, std::size_t i, const std::uint64_t* bits, const std::uint8_t* const* present,
+                  const std::uint8_t* lengths, std::size_t needed, std::size_t n, std::uint8_t* out) {
+    const std::int64_t m = layout.format(i).multiplexer;
+    const std::size_t message = layout.frameBytes();
+    bool cut = false;
+    if (lengths)
+        for (std::size_t r = 0; r < n; ++r) cut |= lengths[r] < message && lengths[r] < needed;
+    if (m < 0 && !cut) return false;
+    if (m >= 0) {
+        const auto s = static_cast<std::size_t>(m);
+        const std::uint8_t* above = present[s];  // null: the multiplexer is in every row
+        selectBlock(layout, i, bits + s * kBlock, above, n, out);
+    } else {
+        std::fill_n(out, n, std::uint8_t{1});
+    }
+    if (cut)
+        for (std::size_t r = 0; r < n; ++r) out[r] &= !(lengths[r] < message && lengths[r] < needed);
+    return true;
+}
+
+template <ValueKind Kind>
+double realOf(std::uint64_t b) {
+    if constexpr (Kind == ValueKind::Unsigned) {
+        return static_cast<double>(b);
+    } else if constexpr (Kind == ValueKind::Signed) {
+        return static_cast<double>(static_cast<std::int64_t>(b));
+    } else if constexpr (Kind == ValueKind::Float32) {
+        return static_cast<double>(asFloat(b));
+    } else {
+        return asDouble(b);
+    }
+}
+
+// A column's values of the block's rows; 0 where `present` (null: every
+// row) says a row has none.
+template <typename T, typename Convert>
+void writeValues(T* out, const std::uint64_t* bits, const std::uint8_t* present, std::size_t n, Convert convert) {
+    if (!present) {
+        for (std::size_t r = 0; r < n; ++r) out[r] = convert(bits[r]);
+        return;
+    }
+    for (std::size_t r = 0; r < n; ++r) out[r] = present[r] ? convert(bits[r]) : T{0};
+}
+
+template <ValueKind Kind>
+void writeReal(const TableColumn& c, double* out, const std::uint64_t* bits, const std::uint8_t* present,
+               std::size_t n) {
+    const double scale = c.scale;
+    const double offset = c.offset;
+    // cantools leaves a value alone where scale is 1 and offset 0 (so -0.0 stays).
+    if (scale == 1.0 && offset == 0.0) {
+        writeValues(out, bits, present, n, [](std::uint64_t b) { return realOf<Kind>(b); });
+    } else {
+        writeValues(out, bits, present, n, [=](std::uint64_t b) { return realOf<Kind>(b) * scale + offset; });
+    }
+}
+
+void writeTableBlock(const TableColumn& c, const SignalFormat& format, const std::uint64_t* bits,
+                     const std::uint8_t* present, std::size_t first, std::size_t n) {
+    const ValueKind kind = format.kind;
+    switch (c.kind) {
+        case TableKind::Integer: {
+            const std::uint64_t scale = c.integer_scale;
+            const std::uint64_t offset = c.integer_offset;
+            writeValues(static_cast<std::uint64_t*>(c.data) + first, bits, present, n,
+                        [=](std::uint64_t b) { return b * scale + offset; });
+            break;
+        }
+        case TableKind::Real: {
+            double* out = static_cast<double*>(c.data) + first;
+            switch (kind) {
+                case ValueKind::Unsigned:
+                    // Below 64 bits the value is a signed number too, which converts in one step.
+                    if (format.length < 64) {
+                        writeReal<ValueKind::Signed>(c, out, bits, present, n);
+                    } else {
+                        writeReal<ValueKind::Unsigned>(c, out, bits, present, n);
+                    }
+                    break;
+                case ValueKind::Signed:
+                    writeReal<ValueKind::Signed>(c, out, bits, present, n);
+                    break;
+                case ValueKind::Float32:
+                    writeReal<ValueKind::Float32>(c, out, bits, present, n);
+                    break;
+                case ValueKind::Float64:
+                    writeReal<ValueKind::Float64>(c, out, bits, present, n);
+                    break;
+            }
+            break;
+        }
+        case TableKind::Code: {
+            // The codes cover the signal's every raw value (busdb checks); a value outside them
+            // reads 0.
+            const std::int32_t* codes = c.codes;
+            const std::uint64_t low = static_cast<std::uint64_t>(c.low);
+            const std::size_t count = c.code_count;
+            writeValues(static_cast<std::int32_t*>(c.data) + first, bits, present, n, [=](std::uint64_t b) {
+                const std::uint64_t at = b - low;
+                return at < count ? codes[at] : 0;
+            });
+            break;
+        }
+        case TableKind::Raw: {
+            const std::size_t width = kind == ValueKind::Float32 ? 4 : 8;
+            writeRaw(kind, static_cast<std::uint8_t*>(c.data) + first * width, bits, present, n);
+            break;
+        }
+    }
+}
+
+// The block's bits of Arrow's validity (the block starts on a whole byte).
+void writeValidity(TableColumn& c, const std::uint8_t* present, std::size_t first, std::size_t n) {
+    std::uint8_t* out = c.validity + first / 8;
+    if (!present) {
+        std::fill_n(out, (n + 7) / 8, std::uint8_t{0xFF});
+        return;
+    }
+    for (std::size_t byte = 0; byte * 8 < n; ++byte) {
+        std::uint8_t bits = 0;
+        for (std::size_t b = 0; b < 8 && byte * 8 + b < n; ++b)
+            bits = static_cast<std::uint8_t>(bits | present[byte * 8 + b] << b);
+        out[byte] = bits;
+    }
+    for (std::size_t r = 0; r < n; ++r) c.nulls += !present[r];
+}
+
+}  // namespace
+
+bool decodeTable(const Layout& layout, const RowSource& source, const std::uint8_t* lengths, TableColumn* columns,
+                 std::size_t column_count) {
+    static_assert(kBlock % 8 == 0, "a block's validity starts on a whole byte");
+    const std::vector<Field> fields = layout.fieldsFor(source.width);
+    RowGather gather(source, Layout::readExtent(fields));
+    const std::size_t k = layout.size();
+    std::vector<std::size_t> needed(k);
+    for (std::size_t i = 0; i < k; ++i) needed[i] = neededBytes(layout.format(i));
+    std::vector<std::uint64_t> bits(k * kBlock);
+    std::vector<std::uint8_t> flags(k * kBlock);
+    std::vector<const std::uint8_t*> present(k);  // each signal's rows with a value; null: every row
+    std::vector<std::uint8_t> block_lengths(kBlock);
+    const std::uint8_t* rows[kBlock];
+    for (std::size_t c = 0; c < column_count; ++c) columns[c].nulls = 0;
+
+    for (std::size_t first = 0; first < source.count; first += kBlock) {
+        const std::size_t n = std::min(kBlock, source.count - first);
+        if (!gather.gather(first, n, rows)) return false;
+        if (lengths) {
+            for (std::size_t j = 0; j < n; ++j)
+                block_lengths[j] = lengths[source.rows ? static_cast<std::size_t>(source.rows[first + j]) : first + j];
+        }
+        for (std::uint32_t i : layout.order()) {
+            extractBlock(rows, n, fields[i], bits.data() + i * kBlock);
+            std::uint8_t* own = flags.data() + i * kBlock;
+            const bool some = presentBlock(layout, i, bits.data(), present.data(),
+                                           lengths ? block_lengths.data() : nullptr, needed[i], n, own);
+            present[i] = some ? own : nullptr;
+        }
+        for (std::size_t c = 0; c < column_count; ++c) {
+            TableColumn& column = columns[c];
+            const std::uint8_t* rows_present = present[column.signal];
+            writeTableBlock(column, layout.format(column.signal), bits.data() + column.signal * kBlock, rows_present,
+                            first, n);
+            writeValidity(column, rows_present, first, n);
+        }
+    }
+    return true;
+}
+
+namespace {
+
+template <typename T>
+void gatherItems(const RowSource& source, const std::uint8_t* column, std::uint8_t* out) {
+    // memcpy: the items of a Python buffer may lie at any address.
+    for (std::size_t j = 0; j < source.count; ++j) {
+        const std::size_t row = source.rows ? static_cast<std::size_t>(source.rows[j]) : j;
+        std::memcpy(out + j * sizeof(T), column + row * sizeof(T), sizeof(T));
+    }
+}
+
+}  // namespace
+
+void gatherRows(const RowSource& source, const std::uint8_t* column, std::size_t item_bytes, std::uint8_t* out) {
+    switch (item_bytes) {
+        case 1:
+            gatherItems<std::uint8_t>(source, column, out);
+            break;
+        case 2:
+            gatherItems<std::uint16_t>(source, column, out);
+            break;
+        case 4:
+            gatherItems<std::uint32_t>(source, column, out);
+            break;
+        case 8:
+            gatherItems<std::uint64_t>(source, column, out);
+            break;
+        default:
+            break;
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Logs of many messages.
 
 std::uint32_t parameterGroup(std::uint32_t frame_id) {
@@ -365,8 +587,39 @@ namespace {
 constexpr std::uint64_t kExtendedKeyBit = std::uint64_t{1} << 63;
 }  // namespace
 
+KeyTable::KeyTable(const std::vector<Entry>& entries) {
+    unsigned bits = 4;
+    while ((std::size_t{1} << bits) < 2 * entries.size()) ++bits;
+    shift_ = 64 - bits;
+    slots_.assign(std::size_t{1} << bits, Entry{0, -1});
+    const std::size_t last = slots_.size() - 1;
+    for (const Entry& entry : entries) {
+        std::size_t at = home(entry.first);
+        while (slots_[at].second >= 0 && slots_[at].first != entry.first) at = (at + 1) & last;
+        if (slots_[at].second >= 0) continue;  // the key's first number stays
+        slots_[at] = entry;
+        ++size_;
+    }
+}
+
+std::size_t KeyTable::home(std::uint64_t key) const {
+    // Fibonacci hashing: the top bits of the product mix every bit of the key.
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+}
+
+std::int32_t KeyTable::find(std::uint64_t key) const {
+    if (size_ == 0) return -1;
+    const std::size_t last = slots_.size() - 1;
+    for (std::size_t at = home(key);; at = (at + 1) & last) {
+        const Entry& slot = slots_[at];
+        if (slot.second < 0 || slot.first == key) return slot.second;
+    }
+}
+
 FrameTable::FrameTable(const std::vector<MessageKey>& messages, bool by_format)
     : format_bit_(by_format ? kExtendedKeyBit : 0), direct_(kDirect, -1) {
+    std::vector<KeyTable::Entry> others;
+    std::vector<KeyTable::Entry> groups;
     for (std::size_t m = 0; m < messages.size(); ++m) {
         const MessageKey& message = messages[m];
         if (message.frame_id < 0) continue;
@@ -375,17 +628,15 @@ FrameTable::FrameTable(const std::vector<MessageKey>& messages, bool by_format)
         if (exact < kDirect) {
             if (direct_[exact] < 0) direct_[exact] = number;
         } else {
-            others_.emplace_back(exact, number);
+            others.emplace_back(exact, number);
         }
         if (message.j1939 && message.frame_id <= kMaxExtendedId) {
             const std::uint32_t group = parameterGroup(static_cast<std::uint32_t>(message.frame_id));
-            groups_.emplace_back(key(group, message.extended), number);
+            groups.emplace_back(key(group, message.extended), number);
         }
     }
-    // Stable, so that of equal keys the first message comes first.
-    const auto by_key = [](const Entry& a, const Entry& b) { return a.first < b.first; };
-    std::stable_sort(others_.begin(), others_.end(), by_key);
-    std::stable_sort(groups_.begin(), groups_.end(), by_key);
+    others_ = KeyTable(others);
+    groups_ = KeyTable(groups);
 }
 
 std::uint64_t FrameTable::key(std::int64_t frame_id, bool extended) const {
@@ -393,16 +644,10 @@ std::uint64_t FrameTable::key(std::int64_t frame_id, bool extended) const {
     return extended ? id | format_bit_ : id;
 }
 
-std::int32_t FrameTable::lookup(const std::vector<Entry>& entries, std::uint64_t key) {
-    auto it = std::lower_bound(entries.begin(), entries.end(), key,
-                               [](const Entry& entry, std::uint64_t k) { return entry.first < k; });
-    return it != entries.end() && it->first == key ? it->second : -1;
-}
-
 std::int32_t FrameTable::find(std::int64_t frame_id, bool extended) const {
     if (frame_id < 0) return -1;
     const std::uint64_t exact = key(frame_id, extended);
-    const std::int32_t found = exact < kDirect ? direct_[exact] : lookup(others_, exact);
+    const std::int32_t found = exact < kDirect ? direct_[exact] : others_.find(exact);
     return found >= 0 || groups_.empty() ? found : findGroup(frame_id, extended);
 }
 
@@ -410,14 +655,14 @@ std::int32_t FrameTable::find(std::int64_t frame_id, bool extended) const {
 // frames that no id matches.
 std::int32_t FrameTable::findGroup(std::int64_t frame_id, bool extended) const {
     if (frame_id > kMaxExtendedId) return -1;
-    return lookup(groups_, key(parameterGroup(static_cast<std::uint32_t>(frame_id)), extended));
+    return groups_.find(key(parameterGroup(static_cast<std::uint32_t>(frame_id)), extended));
 }
 
 namespace {
 
 // One pass over the frames; the frame formats, when given, are read per frame.
-template <bool ByFormat>
-void classifyInto(FrameGroups& groups, const FrameTable& table, const std::int64_t* ids, const std::uint8_t* extended,
+template <bool ByFormat, typename Id>
+void classifyInto(FrameGroups& groups, const FrameTable& table, const Id* ids, const std::uint8_t* extended,
                   std::size_t n) {
     // Logs repeat ids in runs; the last lookup is kept.
     std::int64_t last_id = -1;
@@ -425,8 +670,9 @@ void classifyInto(FrameGroups& groups, const FrameTable& table, const std::int64
     std::int32_t last_message = table.find(last_id, false);
     for (std::size_t r = 0; r < n; ++r) {
         const bool is_extended = ByFormat && extended[r] != 0;
-        if (ids[r] != last_id || is_extended != last_extended) {
-            last_id = ids[r];
+        const auto id = static_cast<std::int64_t>(ids[r]);
+        if (id != last_id || is_extended != last_extended) {
+            last_id = id;
             last_extended = is_extended;
             last_message = table.find(last_id, is_extended);
         }
@@ -439,10 +685,9 @@ void classifyInto(FrameGroups& groups, const FrameTable& table, const std::int64
     }
 }
 
-}  // namespace
-
-FrameGroups classifyFrames(const FrameTable& table, std::size_t messages, const std::int64_t* ids,
-                           const std::uint8_t* extended, std::size_t n) {
+template <typename Id>
+FrameGroups classifyAll(const FrameTable& table, std::size_t messages, const Id* ids, const std::uint8_t* extended,
+                        std::size_t n) {
     FrameGroups groups;
     groups.message_of_row.resize(n);
     groups.counts.assign(messages, 0);
@@ -452,6 +697,18 @@ FrameGroups classifyFrames(const FrameTable& table, std::size_t messages, const 
         classifyInto<false>(groups, table, ids, nullptr, n);
     }
     return groups;
+}
+
+}  // namespace
+
+FrameGroups classifyFrames(const FrameTable& table, std::size_t messages, const std::int64_t* ids,
+                           const std::uint8_t* extended, std::size_t n) {
+    return classifyAll(table, messages, ids, extended, n);
+}
+
+FrameGroups classifyFrames(const FrameTable& table, std::size_t messages, const std::uint32_t* ids,
+                           const std::uint8_t* extended, std::size_t n) {
+    return classifyAll(table, messages, ids, extended, n);
 }
 
 void orderFrames(const FrameGroups& groups, std::int64_t* order) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace busdb::codec {
@@ -168,6 +169,48 @@ struct Column {
 // writes nothing more) when a row index is outside the matrix.
 bool decodeColumns(const Layout& layout, const RowSource& source, bool scaled, Column* columns);
 
+// How a column of a table (busdb.tables) is made of a signal's raw values.
+enum class TableKind : std::uint8_t {
+    Integer,  // raw * scale + offset in 64-bit integers that wrap: exact wherever the value fits
+    Real,     // raw * scale + offset in doubles (the raw value itself where scale is 1 and offset 0)
+    Code,     // codes[raw - low]: the value's place in a dictionary of every value (int32)
+    Raw,      // the raw value, as decodeColumns writes it
+};
+
+struct TableColumn {
+    std::uint32_t signal = 0;  // the layout's signal
+    TableKind kind = TableKind::Raw;
+    std::uint64_t integer_scale = 1;  // Integer
+    std::uint64_t integer_offset = 0;
+    double scale = 1.0;  // Real
+    double offset = 0.0;
+    const std::int32_t* codes = nullptr;  // Code: codes[0] is the code of raw value `low`
+    std::size_t code_count = 0;
+    std::int64_t low = 0;
+    void* data = nullptr;              // a value per row: 8 bytes, 4 for Code and a float32 Raw
+    std::uint8_t* validity = nullptr;  // a bit per row (Arrow's order), set where the row has a value
+    std::size_t nulls = 0;             // written: the rows without a value
+};
+
+// The bytes a frame needs to carry the whole signal: through its last bit
+// in the frame's order (bytes in turn, each from its bit 7), as cantools
+// counts it to cut the signals of a truncated frame.
+std::size_t neededBytes(const SignalFormat& format);
+
+// Decodes the rows into the table's columns. A row has no value where its
+// multiplexer does not select the signal, where the signal's multiplexer has
+// no value itself, and, with `lengths` (the data length of every row of the
+// matrix), where the frame is shorter than the message and than the
+// signal's needed bytes. Returns false (and writes nothing more) when a row
+// index is outside the matrix.
+bool decodeTable(const Layout& layout, const RowSource& source, const std::uint8_t* lengths, TableColumn* columns,
+                 std::size_t column_count);
+
+// The items of the source's rows (all rows in order where it picks none) of
+// a column of 1-, 2-, 4- or 8-byte items, one per row of the matrix, into
+// `out`. The rows must lie inside the matrix (decodeTable checks them).
+void gatherRows(const RowSource& source, const std::uint8_t* column, std::size_t item_bytes, std::uint8_t* out);
+
 // The largest 29-bit (extended) frame id.
 constexpr std::int64_t kMaxExtendedId = 0x1FFFFFFF;
 
@@ -184,10 +227,31 @@ struct MessageKey {
     bool j1939 = false;
 };
 
+// Message numbers by 64-bit key, built once: open addressing with linear
+// probing in a table at most half full, so a lookup is a multiply and
+// mostly one probe (a log's frames come in no order a search could learn).
+// Of equal keys the first one added keeps its number.
+class KeyTable {
+public:
+    using Entry = std::pair<std::uint64_t, std::int32_t>;
+    KeyTable() = default;
+    explicit KeyTable(const std::vector<Entry>& entries);
+    // The key's number, or -1.
+    std::int32_t find(std::uint64_t key) const;
+    bool empty() const { return size_ == 0; }
+
+private:
+    std::size_t home(std::uint64_t key) const;
+
+    std::vector<Entry> slots_;  // number -1: a free slot
+    unsigned shift_ = 64;       // 64 minus the table's bits
+    std::size_t size_ = 0;
+};
+
 // Message numbers of frame ids. An exact id (with the frame format, where
 // frames give theirs) wins; a frame no id matches goes to the J1939 message
 // of its parameter group. The first message given an id, or a group, keeps
-// it. Standard 11-bit ids are looked up in a table, the rest in sorted lists.
+// it. Standard 11-bit ids are looked up in an array, the rest in KeyTables.
 class FrameTable {
 public:
     // `by_format`: frames come with their format, and match only messages of it.
@@ -196,16 +260,14 @@ public:
     std::int32_t find(std::int64_t frame_id, bool extended) const;
 
 private:
-    using Entry = std::pair<std::uint64_t, std::int32_t>;
     static constexpr std::size_t kDirect = 2048;
     std::uint64_t key(std::int64_t frame_id, bool extended) const;
-    static std::int32_t lookup(const std::vector<Entry>& entries, std::uint64_t key);
     std::int32_t findGroup(std::int64_t frame_id, bool extended) const;
 
     std::uint64_t format_bit_;  // what an extended frame adds to its key: nothing unless by format
     std::vector<std::int32_t> direct_;
-    std::vector<Entry> others_;
-    std::vector<Entry> groups_;  // J1939 messages by parameter group
+    KeyTable others_;
+    KeyTable groups_;  // J1939 messages by parameter group
 };
 
 // A log's frames sorted by message: `message_of_row` (-1 for unknown ids),
@@ -218,6 +280,9 @@ struct FrameGroups {
 
 // `extended` (one flag per frame) may be null when the frames give no format.
 FrameGroups classifyFrames(const FrameTable& table, std::size_t messages, const std::int64_t* ids,
+                           const std::uint8_t* extended, std::size_t n);
+// The same of ids as log readers give them (unsigned 32 bits).
+FrameGroups classifyFrames(const FrameTable& table, std::size_t messages, const std::uint32_t* ids,
                            const std::uint8_t* extended, std::size_t n);
 // Row indices of message 0's frames, then message 1's, ..., each in log
 // order; `order` holds the sum of the counts.

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <random>
 
 namespace busdb::codec {
@@ -225,6 +226,113 @@ TEST(LayoutTest, ColumnsMatchFramesIncludingTailRowsAndGathers) {
     EXPECT_FALSE(decodeColumns(layout, source, true, columns.data()));
 }
 
+TEST(LayoutTest, NeededBytesCountToTheSignalsLastBitInFrameOrder) {
+    struct Needed {
+        SignalFormat format;
+        std::size_t bytes;
+    };
+    const Needed cases[] = {
+        {format(0, 8, false), 1},
+        {format(7, 2, false), 2},
+        {format(60, 4, false), 8},
+        {format(7, 8, true), 1},  // MSB bit 7: the whole first byte
+        {format(0, 1, true), 1},  // bit 0 is the first byte's last bit
+        {format(0, 2, true), 2},
+        {format(39, 16, true), 6},  // bytes 4 and 5
+        {format(std::numeric_limits<std::int64_t>::max(), 64, false), std::numeric_limits<std::size_t>::max()},
+        {format(std::numeric_limits<std::int64_t>::max(), 64, true), std::numeric_limits<std::size_t>::max()},
+    };
+    for (const Needed& c : cases)
+        EXPECT_EQ(neededBytes(c.format), c.bytes) << c.format.start << "|" << c.format.length << c.format.big_endian;
+}
+
+// decodeTable against decodeFrame, row by row: every kind of column, nulls
+// where the multiplexers do not select a signal and where a short frame cuts
+// it (a cut switch takes its signals along), and gathered rows.
+TEST(LayoutTest, TableColumnsMatchFramesWithTheirValidity) {
+    const Layout layout = nestedMultiplexing();
+    const std::size_t n = 600, width = 8;
+    std::vector<std::uint8_t> matrix(n * width);
+    std::vector<std::uint8_t> lengths(n);
+    std::mt19937 random(3);
+    for (auto& b : matrix) b = static_cast<std::uint8_t>(random() % 8);
+    for (auto& length : lengths) length = static_cast<std::uint8_t>(random() % 4 == 0 ? random() % 9 : 8);
+    for (std::size_t r = 0; r < n; r += 7) matrix[r * width + 1] = 5;  // signal 0's switch selects it
+    std::vector<std::int32_t> codes(256);
+    for (std::size_t v = 0; v < codes.size(); ++v) codes[v] = static_cast<std::int32_t>(1000 - v);
+    std::vector<std::int64_t> picked = {599, 0, 7, 14, 300, 298, 1};
+    for (bool by_rows : {false, true}) {
+        for (bool cut : {false, true}) {
+            RowSource source{matrix.data(), n, width, width, by_rows ? picked.data() : nullptr,
+                             by_rows ? picked.size() : n};
+            const std::size_t count = source.count;
+            std::vector<std::uint64_t> integer(count), raw(count);
+            std::vector<double> real(count), identity(count);
+            std::vector<std::int32_t> coded(count);
+            std::vector<std::vector<std::uint8_t>> validity(5, std::vector<std::uint8_t>((count + 7) / 8));
+            std::vector<TableColumn> columns(5);
+            columns[0] = {0, TableKind::Integer, 3, static_cast<std::uint64_t>(-5)};
+            columns[1] = {1, TableKind::Real, 1, 0, 0.5, 1.0};
+            columns[2] = {2, TableKind::Code};
+            columns[2].codes = codes.data();
+            columns[2].code_count = codes.size();
+            columns[3] = {3, TableKind::Raw};
+            columns[4] = {3, TableKind::Real};
+            void* data[] = {integer.data(), real.data(), coded.data(), raw.data(), identity.data()};
+            for (std::size_t c = 0; c < 5; ++c) {
+                columns[c].data = data[c];
+                columns[c].validity = validity[c].data();
+            }
+            ASSERT_TRUE(decodeTable(layout, source, cut ? lengths.data() : nullptr, columns.data(), columns.size()));
+            std::size_t nulls[5] = {};
+            for (std::size_t j = 0; j < count; ++j) {
+                const std::size_t r = by_rows ? static_cast<std::size_t>(picked[j]) : j;
+                Frame frame{};
+                std::memcpy(frame.data(), matrix.data() + r * width, width);
+                std::uint64_t bits[4];
+                bool selected[4];
+                layout.decodeFrame(frame.data(), bits, selected);
+                bool present[4];
+                for (std::uint32_t i : layout.order()) {
+                    const std::int64_t m = layout.format(i).multiplexer;
+                    const std::size_t needed = neededBytes(layout.format(i));
+                    present[i] = selected[i] && (m < 0 || present[m]) &&
+                                 !(cut && lengths[r] < 8 && lengths[r] < needed);
+                }
+                const std::size_t signal_of[5] = {0, 1, 2, 3, 3};
+                for (std::size_t c = 0; c < 5; ++c) {
+                    const bool valid = (validity[c][j / 8] >> (j % 8)) & 1;
+                    EXPECT_EQ(valid, present[signal_of[c]]) << "row " << r << " column " << c;
+                    nulls[c] += !valid;
+                }
+                EXPECT_EQ(integer[j], present[0] ? bits[0] * 3 - 5 : 0) << "row " << r;
+                EXPECT_EQ(real[j], present[1] ? static_cast<double>(bits[1]) * 0.5 + 1.0 : 0.0) << "row " << r;
+                EXPECT_EQ(coded[j], present[2] ? 1000 - static_cast<std::int32_t>(bits[2]) : 0) << "row " << r;
+                EXPECT_EQ(raw[j], present[3] ? bits[3] : 0) << "row " << r;
+                EXPECT_EQ(identity[j], present[3] ? static_cast<double>(bits[3]) : 0.0) << "row " << r;
+            }
+            for (std::size_t c = 0; c < 5; ++c) EXPECT_EQ(columns[c].nulls, nulls[c]) << "column " << c;
+            if (cut && !by_rows) {
+                EXPECT_GT(columns[3].nulls, 0u);  // frames of no bytes cut the root switch too
+            }
+            std::vector<std::uint32_t> items(n), gathered(count);
+            for (std::size_t r = 0; r < n; ++r) items[r] = static_cast<std::uint32_t>(r * 10);
+            gatherRows(source, reinterpret_cast<const std::uint8_t*>(items.data()), 4,
+                       reinterpret_cast<std::uint8_t*>(gathered.data()));
+            for (std::size_t j = 0; j < count; ++j)
+                EXPECT_EQ(gathered[j], (by_rows ? static_cast<std::size_t>(picked[j]) : j) * 10);
+        }
+    }
+    std::vector<std::int64_t> bad = {0, 600};
+    RowSource outside{matrix.data(), n, width, width, bad.data(), bad.size()};
+    std::vector<std::uint64_t> values(2);
+    std::vector<std::uint8_t> bits(1);
+    TableColumn column{3, TableKind::Raw};
+    column.data = values.data();
+    column.validity = bits.data();
+    EXPECT_FALSE(decodeTable(layout, outside, nullptr, &column, 1));
+}
+
 // Start bits far beyond any frame (up to the largest a format can hold)
 // leave the field outside: it reads as zero and writes nothing.
 TEST(LayoutTest, StartBitsFarOutsideReadZero) {
@@ -332,6 +440,30 @@ TEST(LayoutTest, GroupsFramesByMessageInLogOrder) {
         EXPECT_EQ(groups.unknown, unknown) << c.what;
         EXPECT_EQ(groups.counts, counts) << c.what;
     }
+}
+
+TEST(LayoutTest, KeyTablesFindEveryKeyAndKeepTheFirstNumber) {
+    // Keys of every shape: small, extended ids, the format bit, all ones,
+    // and runs of neighbours (which land in neighbouring slots).
+    std::vector<KeyTable::Entry> entries;
+    std::map<std::uint64_t, std::int32_t> expected;
+    std::mt19937_64 random(7);
+    for (std::int32_t n = 0; n < 3000; ++n) {
+        std::uint64_t k = n % 3 == 0 ? random() : n % 3 == 1 ? 0x18FF0000u + static_cast<std::uint64_t>(n) : random() % 64;
+        if (n % 100 == 0) k = (std::uint64_t{1} << 63) | static_cast<std::uint64_t>(n);
+        if (n == 2999) k = ~std::uint64_t{0};
+        entries.emplace_back(k, n);
+        expected.emplace(k, n);  // the first number of a key stays
+    }
+    const KeyTable table(entries);
+    for (const auto& [k, n] : expected) EXPECT_EQ(table.find(k), n) << std::hex << k;
+    for (int probe = 0; probe < 3000; ++probe) {
+        const std::uint64_t k = random();
+        EXPECT_EQ(table.find(k), expected.count(k) ? expected.at(k) : -1) << std::hex << k;
+    }
+    const KeyTable none(std::vector<KeyTable::Entry>{});
+    EXPECT_EQ(none.find(0), -1);
+    EXPECT_TRUE(none.empty() && KeyTable().empty());
 }
 
 TEST(LayoutTest, OrdersFramesByMessageInLogOrder) {

@@ -353,6 +353,65 @@ struct Columns {
     py::dict masks;
 };
 
+// One column of a table as busdb.tables describes it (TableColumn in
+// Python): the signal, how its values are made, and the code table it owns.
+struct TableColumnSpec {
+    busdb::codec::TableColumn column;
+    py::object codes = py::none();  // an int32 array of the engine's own, or None
+};
+
+struct TableKindName {
+    busdb::codec::TableKind kind;
+    const char* name;
+};
+constexpr TableKindName kTableKindNames[] = {{busdb::codec::TableKind::Integer, "integer"},
+                                             {busdb::codec::TableKind::Real, "real"},
+                                             {busdb::codec::TableKind::Code, "code"},
+                                             {busdb::codec::TableKind::Raw, "raw"}};
+
+TableColumnSpec makeTableColumn(std::uint32_t signal, const std::string& kind, std::uint64_t integer_scale,
+                                std::uint64_t integer_offset, double scale, double offset, const py::object& codes,
+                                std::int64_t low) {
+    TableColumnSpec spec;
+    spec.column.signal = signal;
+    bool known = false;
+    for (const TableKindName& k : kTableKindNames) {
+        if (kind == k.name) {
+            spec.column.kind = k.kind;
+            known = true;
+        }
+    }
+    if (!known) throw py::value_error("kind must be 'integer', 'real', 'code' or 'raw', not '" + kind + "'");
+    spec.column.integer_scale = integer_scale;
+    spec.column.integer_offset = integer_offset;
+    spec.column.scale = scale;
+    spec.column.offset = offset;
+    spec.column.low = low;
+    if (spec.column.kind == busdb::codec::TableKind::Code) {
+        if (codes.is_none()) throw py::value_error("a column of kind 'code' needs its codes");
+        // A copy of the engine's own: the caller's array could change under it.
+        py::array_t<std::int32_t, py::array::c_style | py::array::forcecast> own(codes);
+        if (own.ndim() != 1) throw py::value_error("codes must be a 1-D array");
+        spec.codes = py::array_t<std::int32_t>(own.size(), own.data());
+        spec.column.code_count = static_cast<std::size_t>(own.size());
+    }
+    return spec;
+}
+
+const char* nameOf(busdb::codec::TableKind kind) {
+    for (const TableKindName& k : kTableKindNames)
+        if (k.kind == kind) return k.name;
+    return "";
+}
+
+// The columns of decode_table, in the order asked: values, and Arrow's
+// validity bitmap of each column, or None where every row has a value.
+struct TableColumns {
+    py::list values;
+    py::list validity;
+    py::list gathered;  // the rows' items of each column asked to be gathered
+};
+
 class Message {
 public:
     Message(py::str name, std::int64_t length, const std::vector<SignalSpec>& signals) : name_(std::move(name)) {
@@ -421,15 +480,7 @@ public:
     Columns decodeRows(const py::array& payloads, const py::object& rows, py::handle scaling_flag) const {
         const bool scaling = flag(scaling_flag, "scaling");
         busdb::codec::RowSource source = rowSource(payloads);
-        py::array indices;
-        if (!rows.is_none()) {
-            indices = rows.cast<py::array>();
-            if (indices.ndim() != 1 || !(indices.flags() & py::array::c_style) ||
-                !indices.dtype().is(py::dtype::of<std::int64_t>()))
-                throw py::type_error("rows must be a contiguous 1-D int64 array");
-            source.rows = static_cast<const std::int64_t*>(indices.data());
-            source.count = static_cast<std::size_t>(indices.shape(0));
-        }
+        const py::array indices = pickRows(source, rows);
         const auto n = static_cast<py::ssize_t>(source.count);
         const auto k = static_cast<py::ssize_t>(layout_.size());
         Columns result;
@@ -459,7 +510,156 @@ public:
         return result;
     }
 
+    // Bytes of decode_table's block for `rows` rows of these columns and
+    // gathered columns: each one's values (and validity), every part
+    // starting on kTableAlignment.
+    std::size_t tableBytes(std::size_t rows, const std::vector<TableColumnSpec>& specs,
+                           const std::vector<py::array>& gather) const {
+        std::size_t total = 0;
+        for (const py::array& column : gather) total += aligned(rows * static_cast<std::size_t>(column.itemsize()));
+        for (const TableColumnSpec& spec : specs) {
+            checkColumn(spec.column);
+            total += aligned(rows * columnDtype(spec.column).itemsize()) + aligned((rows + 7) / 8);
+        }
+        return total;
+    }
+
+    // The columns' values and validity bitmaps, all in one block: `out` (a
+    // writable 1-D uint8 array of at least tableBytes) or a new one. A
+    // caller decoding many messages gives parts of one large block, which
+    // the allocator backs with huge pages, so that fresh columns cost few
+    // page faults; the columns keep the block alive.
+    TableColumns decodeTable(const py::array& payloads, const py::object& rows, const py::object& lengths,
+                             const std::vector<TableColumnSpec>& specs, const std::vector<py::array>& gather,
+                             const py::object& out) const {
+        busdb::codec::RowSource source = rowSource(payloads);
+        const py::array indices = pickRows(source, rows);
+        py::array length_array;
+        if (!lengths.is_none()) {
+            length_array = lengths.cast<py::array>();
+            if (length_array.ndim() != 1 || !(length_array.flags() & py::array::c_style) ||
+                !length_array.dtype().is(py::dtype::of<std::uint8_t>()))
+                throw py::type_error("lengths must be a contiguous 1-D uint8 array");
+            if (static_cast<std::size_t>(length_array.shape(0)) != source.total_rows)
+                throw py::value_error("lengths must give one length per row of the payloads");
+        }
+        const std::size_t n = source.count;
+        for (const py::array& column : gather) {
+            const auto item = static_cast<std::size_t>(column.itemsize());
+            if (column.ndim() != 1 || !(column.flags() & py::array::c_style) ||
+                (item != 1 && item != 2 && item != 4 && item != 8) ||
+                static_cast<std::size_t>(column.shape(0)) != source.total_rows)
+                throw py::value_error("a column to gather must be contiguous, of 1-, 2-, 4- or 8-byte items, one per "
+                                      "row of the payloads");
+        }
+        const std::size_t needed = tableBytes(n, specs, gather);
+        py::array block = out.is_none() ? py::array_t<std::uint8_t>(static_cast<py::ssize_t>(needed)) : out.cast<py::array>();
+        if (block.ndim() != 1 || !(block.flags() & py::array::c_style) || !block.writeable() ||
+            !block.dtype().is(py::dtype::of<std::uint8_t>()))
+            throw py::type_error("out must be a writable contiguous 1-D uint8 array");
+        if (static_cast<std::size_t>(block.shape(0)) < needed)
+            throw py::value_error("out holds " + std::to_string(block.shape(0)) + " bytes, the columns need " +
+                                  std::to_string(needed));
+        auto* memory = static_cast<std::uint8_t*>(block.mutable_data());
+        std::vector<busdb::codec::TableColumn> columns;
+        std::vector<py::array> values;
+        std::vector<py::array> bitmaps;
+        std::vector<py::array> gathered;
+        std::size_t at = 0;
+        for (const py::array& column : gather) {
+            gathered.push_back(view(column.dtype(), n, memory + at, block));
+            at += aligned(n * static_cast<std::size_t>(column.itemsize()));
+        }
+        for (const TableColumnSpec& spec : specs) {
+            busdb::codec::TableColumn column = spec.column;
+            if (column.kind == busdb::codec::TableKind::Code)
+                column.codes = static_cast<const std::int32_t*>(spec.codes.cast<py::array>().data());
+            const py::dtype dtype = columnDtype(column);
+            values.push_back(view(dtype, n, memory + at, block));
+            column.data = memory + at;
+            at += aligned(n * dtype.itemsize());
+            bitmaps.push_back(view(py::dtype::of<std::uint8_t>(), (n + 7) / 8, memory + at, block));
+            column.validity = memory + at;
+            at += aligned((n + 7) / 8);
+            columns.push_back(column);
+        }
+        bool ok;
+        {
+            py::gil_scoped_release unlocked;
+            const auto* length_data = lengths.is_none() ? nullptr : static_cast<const std::uint8_t*>(length_array.data());
+            ok = busdb::codec::decodeTable(layout_, source, length_data, columns.data(), columns.size());
+            for (std::size_t g = 0; ok && g < gather.size(); ++g)
+                busdb::codec::gatherRows(source, static_cast<const std::uint8_t*>(gather[g].data()),
+                                         static_cast<std::size_t>(gather[g].itemsize()),
+                                         static_cast<std::uint8_t*>(gathered[g].mutable_data()));
+        }
+        if (!ok) throw py::index_error("a row index lies outside the payloads");
+        TableColumns result;
+        for (const py::array& column : gathered) result.gathered.append(column);
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            result.values.append(values[c]);
+            result.validity.append(columns[c].nulls ? py::object(bitmaps[c]) : py::object(py::none()));
+        }
+        return result;
+    }
+
 private:
+    static constexpr std::size_t kTableAlignment = 64;  // Arrow's advice for its buffers
+
+    static std::size_t aligned(std::size_t bytes) {
+        return (bytes + kTableAlignment - 1) / kTableAlignment * kTableAlignment;
+    }
+
+    // An array of n items over `memory`, which `owner` keeps alive.
+    static py::array view(const py::dtype& dtype, std::size_t n, std::uint8_t* memory, const py::array& owner) {
+        return py::array(dtype, {static_cast<py::ssize_t>(n)}, {dtype.itemsize()}, memory, owner);
+    }
+
+    void checkColumn(const busdb::codec::TableColumn& column) const {
+        if (column.signal >= layout_.size())
+            throw py::index_error("a table column names signal " + std::to_string(column.signal) + " of " +
+                                  std::to_string(layout_.size()));
+        if (column.kind == busdb::codec::TableKind::Code) checkCodes(column);
+    }
+
+    py::dtype columnDtype(const busdb::codec::TableColumn& column) const {
+        switch (column.kind) {
+            case busdb::codec::TableKind::Integer:
+                return py::dtype::of<std::int64_t>();
+            case busdb::codec::TableKind::Real:
+                return py::dtype::of<double>();
+            case busdb::codec::TableKind::Code:
+                return py::dtype::of<std::int32_t>();
+            case busdb::codec::TableKind::Raw:
+                break;
+        }
+        switch (layout_.format(column.signal).kind) {
+            case ValueKind::Unsigned:
+                return py::dtype::of<std::uint64_t>();
+            case ValueKind::Signed:
+                return py::dtype::of<std::int64_t>();
+            case ValueKind::Float32:
+                return py::dtype::of<float>();
+            case ValueKind::Float64:
+                break;
+        }
+        return py::dtype::of<double>();
+    }
+
+    // A code column's table must hold a code for every raw value of its
+    // signal, from the smallest (`low`) on.
+    void checkCodes(const busdb::codec::TableColumn& column) const {
+        const SignalFormat& format = layout_.format(column.signal);
+        const bool integer = isInteger(format.kind) && format.length <= kMaxCodedBits;
+        const std::int64_t values = integer ? std::int64_t{1} << format.length : 0;
+        const std::int64_t low = format.kind == ValueKind::Signed ? -values / 2 : 0;
+        if (!integer || static_cast<std::int64_t>(column.code_count) != values || column.low != low)
+            throw py::value_error("the codes of a table column must cover its signal's raw values, " +
+                                  std::to_string(kMaxCodedBits) + " bits at most");
+    }
+
+    static constexpr std::int64_t kMaxCodedBits = 16;
+
     std::string where(std::size_t i) const {
         return "message '" + utf8(name_) + "', signal '" + utf8(info_[i].name) + "'";
     }
@@ -681,6 +881,19 @@ private:
 
     // ----- arrays -----
 
+    // The rows to decode (None: all) as the source's row indices; the array
+    // returned holds them while they are read.
+    static py::array pickRows(busdb::codec::RowSource& source, const py::object& rows) {
+        if (rows.is_none()) return py::array();
+        py::array indices = rows.cast<py::array>();
+        if (indices.ndim() != 1 || !(indices.flags() & py::array::c_style) ||
+            !indices.dtype().is(py::dtype::of<std::int64_t>()))
+            throw py::type_error("rows must be a contiguous 1-D int64 array");
+        source.rows = static_cast<const std::int64_t*>(indices.data());
+        source.count = static_cast<std::size_t>(indices.shape(0));
+        return indices;
+    }
+
     busdb::codec::RowSource rowSource(const py::array& payloads) const {
         if (payloads.ndim() != 2 || payloads.itemsize() != 1 || payloads.dtype().kind() != 'u')
             throw py::type_error("payloads must be a 2-D uint8 array");
@@ -742,17 +955,23 @@ const std::uint8_t* extendedFlags(const py::object& flags, std::size_t n) {
 
 FrameGroups groupFrames(const std::vector<MessageKey>& messages, const py::array& frame_ids,
                         const py::object& is_extended_frame) {
+    const bool wide = frame_ids.dtype().is(py::dtype::of<std::int64_t>());
     if (frame_ids.ndim() != 1 || !(frame_ids.flags() & py::array::c_style) ||
-        !frame_ids.dtype().is(py::dtype::of<std::int64_t>()))
-        throw py::type_error("frame ids must be a contiguous 1-D int64 array");
-    const auto* ids = static_cast<const std::int64_t*>(frame_ids.data());
+        !(wide || frame_ids.dtype().is(py::dtype::of<std::uint32_t>())))
+        throw py::type_error("frame ids must be a contiguous 1-D int64 or uint32 array");
     const auto n = static_cast<std::size_t>(frame_ids.shape(0));
     const std::uint8_t* extended = extendedFlags(is_extended_frame, n);
     busdb::codec::FrameTable table(messages, extended != nullptr);
     busdb::codec::FrameGroups groups;
     {
         py::gil_scoped_release unlocked;
-        groups = busdb::codec::classifyFrames(table, messages.size(), ids, extended, n);
+        if (wide) {
+            const auto* ids = static_cast<const std::int64_t*>(frame_ids.data());
+            groups = busdb::codec::classifyFrames(table, messages.size(), ids, extended, n);
+        } else {
+            const auto* ids = static_cast<const std::uint32_t*>(frame_ids.data());
+            groups = busdb::codec::classifyFrames(table, messages.size(), ids, extended, n);
+        }
     }
     FrameGroups result;
     result.order = py::array_t<std::int64_t>(static_cast<py::ssize_t>(n - groups.unknown));
@@ -790,6 +1009,10 @@ template <>
 class type_caster<Columns> : public common::python::InstanceCaster<Columns> {};
 template <>
 class type_caster<FrameGroups> : public common::python::InstanceCaster<FrameGroups> {};
+template <>
+class type_caster<TableColumnSpec> : public common::python::InstanceCaster<TableColumnSpec> {};
+template <>
+class type_caster<TableColumns> : public common::python::InstanceCaster<TableColumns> {};
 }  // namespace pybind11::detail
 
 PYBIND11_MODULE(_codec, m, py::mod_gil_used()) {
@@ -821,6 +1044,18 @@ PYBIND11_MODULE(_codec, m, py::mod_gil_used()) {
 
     py::class_<Columns>(m, "Columns").def_readonly("values", &Columns::values).def_readonly("masks", &Columns::masks);
 
+    py::class_<TableColumnSpec>(m, "TableColumn")
+        .def(py::init(&makeTableColumn), py::kw_only(), py::arg("signal"), py::arg("kind"),
+             py::arg("integer_scale") = 1, py::arg("integer_offset") = 0, py::arg("scale") = 1.0,
+             py::arg("offset") = 0.0, py::arg("codes").none(true) = py::none(), py::arg("low") = 0)
+        .def_property_readonly("signal", [](const TableColumnSpec& s) { return s.column.signal; })
+        .def_property_readonly("kind", [](const TableColumnSpec& s) { return nameOf(s.column.kind); });
+
+    py::class_<TableColumns>(m, "TableColumns")
+        .def_readonly("values", &TableColumns::values)
+        .def_readonly("validity", &TableColumns::validity)
+        .def_readonly("gathered", &TableColumns::gathered);
+
     py::class_<Message>(m, "Message")
         .def(py::init<py::str, std::int64_t, const std::vector<SignalSpec>&>(), py::arg("name"), py::arg("length"),
              py::arg("signals"))
@@ -828,7 +1063,12 @@ PYBIND11_MODULE(_codec, m, py::mod_gil_used()) {
         .def_property_readonly("length", &Message::length)
         .def("decode", &Message::decode, py::arg("data"), py::arg("decode_choices"), py::arg("scaling"))
         .def("encode", &Message::encode, py::arg("values"), py::arg("scaling"), py::arg("strict"))
-        .def("decode_rows", &Message::decodeRows, py::arg("payloads"), py::arg("rows").none(true), py::arg("scaling"));
+        .def("decode_rows", &Message::decodeRows, py::arg("payloads"), py::arg("rows").none(true), py::arg("scaling"))
+        .def("decode_table", &Message::decodeTable, py::arg("payloads"), py::arg("rows").none(true),
+             py::arg("lengths").none(true), py::arg("columns"), py::arg("gather") = std::vector<py::array>(),
+             py::arg("out").none(true) = py::none())
+        .def("table_bytes", &Message::tableBytes, py::arg("rows"), py::arg("columns"),
+             py::arg("gather") = std::vector<py::array>());
 
     py::class_<MessageKey>(m, "MessageKey")
         .def(py::init(&makeKey), py::kw_only(), py::arg("frame_id"), py::arg("is_extended_frame"), py::arg("j1939"))

@@ -9,9 +9,6 @@ import busdb
 
 can = pytest.importorskip("can")
 
-# The log readers land beside the tables; until then the tests of log paths wait for them.
-needs_readers = pytest.mark.skipif(not hasattr(busdb.logs, "iter_log"), reason="busdb's log readers are not built")
-
 
 def write_log(path: Path, frames: busdb.Frames) -> Path:
     """The frames written to `path` by python-can's writer for its suffix (.blf, .asc, .log)."""

@@ -12,7 +12,7 @@ import busdb
 from busdb import _log_commands
 from busdb.cli import main
 
-from .log_files import needs_readers, random_frames, write_log
+from .log_files import random_frames, write_log
 from .samples import BODY_NODE_NCF, VEHICLE_DBC
 
 pq = pytest.importorskip("pyarrow.parquet")
@@ -107,21 +107,73 @@ def test_progress_is_a_line_on_a_terminal() -> None:
     assert quiet.getvalue() == ""
 
 
-@needs_readers
 def test_convert_writes_a_parquet_file_per_message(tmp_path: Path) -> None:
     db = busdb.load_file(VEHICLE_DBC)
     assert isinstance(db, busdb.Database)
     logs = [write_log(tmp_path / f"log{index}.blf", random_frames(2000, [0x100, 0x400, 0x7FF], index)) for index in range(2)]
     result = run(["convert", "--db", str(VEHICLE_DBC), *map(str, logs), "-o", str(tmp_path / "out")])
     assert (result.returncode, result.stderr) == (0, "")
-    assert result.stdout.startswith("2 logs, ") and "4,000 frames" in result.stdout
+    assert result.stdout.startswith("2 logs (") and "4,000 frames, 2,607 decoded, 1,393 of unknown ids" in result.stdout
     expected = db.decode_log(chunk for log in logs for chunk in busdb.tables.log_chunks(log))
     assert sorted(p.name for p in (tmp_path / "out").iterdir()) == ["DashboardInfo.parquet", "EngineData.parquet"]
     for name, table in expected.items():
         assert pq.read_table(tmp_path / "out" / f"{name}.parquet").equals(table)
 
 
-@needs_readers
+def damaged(tmp_path: Path, kind: str) -> Path:
+    """A log of one kind of damage, next to whole ones."""
+    log = write_log(tmp_path / "whole.blf", random_frames(3000, [0x100], 1))
+    paths = {
+        "absent": tmp_path / "absent.blf",
+        "folder": tmp_path,
+        "not a log": tmp_path / "notes.txt",
+        "not a BLF": tmp_path / "noise.blf",
+        "truncated": tmp_path / "cut.blf",
+        "bad lines": tmp_path / "lines.log",
+    }
+    paths["not a log"].write_text("hello\n")
+    paths["not a BLF"].write_bytes(bytes(range(256)) * 8)
+    paths["truncated"].write_bytes(log.read_bytes()[: log.stat().st_size // 2])
+    paths["bad lines"].write_text("(0.1) can0 100#11\n" + "(0.2) can0 garbage\n" * 30)
+    return paths[kind]
+
+
+@pytest.mark.parametrize(
+    ("kind", "status", "messages"),
+    [
+        ("absent", 2, ["busdb: error: cannot read {log}: No such file or directory"]),
+        ("folder", 2, ["busdb: error: cannot read {log}: Is a directory"]),
+        ("not a log", 2, ["busdb: error: {log}: not a log in a format busdb reads"]),
+        ("not a BLF", 2, ["{log}: byte 0: error: ", "busdb: error: no frames could be read from {log}"]),
+        ("truncated", 1, ["{log}: byte "]),
+        # 30 bad lines: the first 20 shown, then their count.
+        ("bad lines", 1, ["{log}:2:", *[""] * 19, "busdb: ... and 10 more problems in {log}"]),
+    ],
+)
+def test_convert_tells_each_problem_in_a_line_and_by_its_status(
+    tmp_path: Path, kind: str, status: int, messages: list[str]
+) -> None:
+    log = damaged(tmp_path, kind)
+    whole = tmp_path / "whole.blf"
+    result = run(["convert", "--db", str(VEHICLE_DBC), str(log), str(whole), "-o", str(tmp_path / "out")])
+    assert result.returncode == status
+    lines = result.stderr.splitlines()
+    assert len(lines) == len(messages)
+    for line, message in zip(lines, messages):
+        assert line.startswith(message.format(log=log))
+    assert "3,000 decoded" in result.stdout or kind in ("truncated", "bad lines")  # the whole log goes in
+    assert (tmp_path / "out" / "EngineData.parquet").is_file()
+
+
+def test_convert_refuses_an_output_that_is_no_folder(tmp_path: Path) -> None:
+    log = write_log(tmp_path / "log.blf", random_frames(10, [0x100], 1))
+    (tmp_path / "file").write_text("")
+    for output in (tmp_path / "file", tmp_path / "file" / "below"):
+        result = run(["convert", "--db", str(VEHICLE_DBC), str(log), "-o", str(output)])
+        assert result.returncode == 2 and result.stdout == ""
+        assert result.stderr.startswith(f"busdb: error: cannot write into {output}: ") and result.stderr.count("\n") == 1
+
+
 def test_convert_goes_on_past_an_input_it_cannot_read(tmp_path: Path) -> None:
     log = write_log(tmp_path / "log.blf", random_frames(100, [0x100], 1))
     result = run(["convert", "--db", str(VEHICLE_DBC), str(tmp_path / "absent.blf"), str(log), "-o", str(tmp_path)])

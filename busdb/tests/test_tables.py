@@ -164,7 +164,12 @@ BO_ 2 Wide: 8 E
  SG_ Unsigned64 : 0|64@1+ (1,0) [0|0] "" E
 BO_ 3 Signed64: 8 E
  SG_ Doubled : 0|64@1- (2,0) [0|0] "" E
+BO_ 4 Codes: 8 E
+ SG_ Code : 0|16@1+ (1,0) [0|0] "" E
+ SG_ Step : 16|2@1- (0.5,1) [0|0] "" E
 VAL_ 1 Named 0 "off" 1 "on" 2 "on";
+VAL_ 4 Code 65535 "Invalid";
+VAL_ 4 Step 0 "Middle";
 SIG_VALTYPE_ 1 Single : 1;
 """
 
@@ -196,13 +201,47 @@ def test_column_types(message: str, signal: str, choices: bool, scaling: bool, e
     assert table.column_names[:2] == ["timestamp", "channel"]
 
 
-def test_choices_share_a_dictionary_and_unnamed_values_are_text() -> None:
+@pytest.mark.parametrize(
+    ("message", "signal", "raws", "texts", "dictionary"),
+    [
+        # 8 bits: the texts of all values, each once, the names first.
+        ("Types", "Named", (2, 0, 7, 1), ["on", "off", "7", "on"], ["off", "on", *map(str, range(3, 256))]),
+        ("Codes", "Step", (1, 0, -2, -1), ["1.5", "Middle", "0.0", "0.5"], ["Middle", "0.0", "0.5", "1.5"]),
+        # 16 bits: the names, then the texts each chunk meets (in raw order).
+        ("Codes", "Code", (65535, 7, 0, 7), ["Invalid", "7", "0", "7"], ["Invalid", "0", "7"]),
+    ],
+)
+def test_choices_are_names_or_values_as_text(
+    message: str, signal: str, raws: tuple[int, ...], texts: list[str], dictionary: list[str]
+) -> None:
     db = busdb.load_string(TYPES_DBC, format="dbc")
     assert isinstance(db, busdb.Database)
-    frames = busdb.Frames(frame_id=[1, 1, 1, 1], data=[bytes([0, 0, 0, 0, value, 0, 0, 0]) for value in (2, 0, 7, 1)])
-    column = db.decode_log(frames, decode_choices=True)["Types"].column("Named").combine_chunks()
-    assert column.to_pylist() == ["on", "off", "7", "on"]
-    assert column.dictionary.to_pylist() == ["off", "on", "7"]  # each text once, the names first
+    zeros = {s.name: 0 for s in db.message(message).signals}
+    frames = busdb.Frames(
+        frame_id=[db.message(message).frame_id] * len(raws),
+        data=[db.message(message).encode(zeros | {signal: raw}, scaling=False) for raw in raws],
+    )
+    column = db.decode_log(frames, decode_choices=True)[message].column(signal).combine_chunks()
+    assert column.to_pylist() == texts
+    assert column.dictionary.to_pylist() == dictionary
+
+
+def test_logs_meeting_different_values_give_pandas_the_same_columns() -> None:
+    db = busdb.load_string(TYPES_DBC, format="dbc")
+    assert isinstance(db, busdb.Database)
+
+    def log(values: list[int], chunk: int) -> Any:
+        frames = busdb.Frames(frame_id=[4] * len(values), data=[bytes([v, v, v, 0, 0, 0, 0, 0]) for v in values])
+        chunks = (frames[start : start + chunk] for start in range(0, len(values), chunk))
+        return db.decode_log(chunks, decode_choices=True).to_pandas()["Codes"]
+
+    one, other = log([0], 1), log(list(range(200)), 7)
+    assert str(one["Code"].dtype) == "string" and one["Code"].tolist() == ["0"]  # too many values to list
+    assert list(one["Step"].cat.categories) == ["Middle", "0.0", "0.5", "1.5"]
+    joined = pd.concat([one, other])
+    assert dict(joined.dtypes) == dict(one.dtypes) == dict(other.dtypes)
+    empty = busdb.tables.table_to_pandas(busdb.tables.empty_table(db.message(4), decode_choices=True))
+    assert dict(empty.dtypes) == dict(one.dtypes)
 
 
 MUX_DBC = """VERSION ""
@@ -274,6 +313,26 @@ def test_chunks_become_table_chunks_and_parquet_row_groups(tmp_path: Path) -> No
         pd.testing.assert_frame_equal(back, busdb.tables.table_to_pandas(whole[name]), check_categorical=False)
 
 
+def test_log_files_are_read_ahead_chunk_by_chunk(tmp_path: Path, monkeypatch: pytest.MonkeyPatch) -> None:
+    import threading
+
+    from .log_files import random_frames, write_log
+
+    log = write_log(tmp_path / "drive.blf", random_frames(1000, [0x100, 0x400], seed=5))
+    monkeypatch.setattr(busdb.tables, "CHUNK_FRAMES", 300)
+    ahead = list(busdb.tables.log_chunks(log))
+    plain = list(busdb.tables.log_chunks(log, read_ahead=False))
+    assert [len(chunk) for chunk in ahead] == [len(chunk) for chunk in plain] == [300, 300, 300, 100]
+    assert all((a.data == p.data).all() and (a.timestamp == p.timestamp).all() for a, p in zip(ahead, plain))
+    db = load(VEHICLE_DBC)
+    assert db.decode_log(log)["EngineData"].equals(busdb.tables.decode_log(db, log, read_ahead=False)["EngineData"])
+    # Leaving after the first chunk ends the reading thread and closes the file.
+    chunks = busdb.tables.log_chunks(log)
+    next(chunks)
+    chunks.close()
+    assert not any(thread.name.startswith("busdb-read-ahead") for thread in threading.enumerate())
+
+
 def test_remote_error_and_unknown_frames() -> None:
     db = load(VEHICLE_DBC)
     frames = busdb.Frames(
@@ -287,6 +346,41 @@ def test_remote_error_and_unknown_frames() -> None:
     assert log["EngineData"].column("timestamp").to_pylist() == [0.0]
     assert log["WheelSpeeds"].column("timestamp").to_pylist() == [0.4]
     assert repr(log) == "<DecodedLog: 2 messages, 2 decoded frames, 1 unknown>"
+
+
+@pytest.mark.parametrize(
+    ("column", "out", "error"),
+    [
+        ({"signal": 9, "kind": "raw"}, None, IndexError),
+        ({"signal": 0, "kind": "bits"}, None, ValueError),
+        ({"signal": 0, "kind": "code"}, None, ValueError),  # no codes
+        ({"signal": 0, "kind": "code", "codes": np.zeros(255, np.int32)}, None, ValueError),  # one short
+        ({"signal": 0, "kind": "code", "codes": np.zeros(256, np.int32), "low": -128}, None, ValueError),
+        ({"signal": 5, "kind": "code", "codes": np.zeros(0, np.int32)}, None, ValueError),  # a float signal
+        ({"signal": 0, "kind": "raw"}, np.zeros(8, np.uint8), ValueError),  # too small
+        ({"signal": 0, "kind": "raw"}, np.zeros(4096, np.int64), TypeError),
+    ],
+)
+def test_the_table_decoder_refuses_what_does_not_fit(column: dict[str, Any], out: Any, error: type) -> None:
+    from busdb import _codec, codec
+
+    db = busdb.load_string(TYPES_DBC, format="dbc")
+    assert isinstance(db, busdb.Database)
+    engine = codec.engine(db.message("Types"))
+    payloads = np.zeros((10, 8), np.uint8)
+    with pytest.raises(error):
+        engine.decode_table(payloads, None, None, [_codec.TableColumn(**column)], [], out)
+
+
+def test_messages_the_codec_cannot_lay_out_are_named_not_decoded() -> None:
+    text = TYPES_DBC + 'BO_ 9 Broken: 8 E\n SG_ Empty : 0|0@1- (1,0) [0|0] "" E\nVAL_ 9 Empty 0 "zero";\n'
+    db = busdb.load_string(text, format="dbc")
+    assert isinstance(db, busdb.Database)
+    log = db.decode_log(busdb.Frames(frame_id=[9, 1], data=[bytes(8)] * 2), decode_choices=True)
+    assert list(log) == ["Types"] and log.unknown_frames == 1
+    assert "length 0" in log.undecodable["Broken"]
+    with pytest.raises(busdb.DecodeError, match="length 0"):
+        busdb.tables.schema(db.message("Broken"), decode_choices=True)
 
 
 def test_frames_match_by_frame_format_and_j1939_group() -> None:

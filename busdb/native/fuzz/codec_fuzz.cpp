@@ -2,7 +2,8 @@
 // matrices and logs made from the fuzz bytes, with any numbers a caller could
 // pass (negative and huge lengths, start bits and multiplexer indices). A
 // layout is built or refused; a built one decodes single frames and rows
-// (some row indices outside the matrix) and writes no bit outside its frame;
+// (some row indices outside the matrix), also into table columns of every
+// kind, and writes no bit outside its frame;
 // a log's frames are grouped by id, frame format and J1939 group. Nothing may
 // crash, hang, leak or touch memory out of bounds.
 #include <cstddef>
@@ -78,8 +79,42 @@ void decodeOneFrame(const Layout& layout, Input& in) {
     layout.decodeFrame(frame, bits.data(), selected.get());
 }
 
+// A table column of each signal, of a kind the input picks (codes of any
+// small table), with frame lengths or without; then its rows' lengths
+// gathered where every row lies inside.
+void decodeTableOf(const Layout& layout, Input& in, const RowSource& source, const std::vector<std::int64_t>& rows) {
+    std::vector<std::uint8_t> lengths(source.total_rows);
+    for (std::uint8_t& length : lengths) length = in.byte();
+    std::vector<std::int32_t> codes(in.byte() % 9, 7);
+    std::vector<TableColumn> columns(layout.size());
+    std::vector<std::vector<std::uint64_t>> data(layout.size(), std::vector<std::uint64_t>(source.count));
+    std::vector<std::vector<std::uint8_t>> validity(layout.size(), std::vector<std::uint8_t>((source.count + 7) / 8));
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        TableColumn& c = columns[i];
+        c.signal = static_cast<std::uint32_t>(i);
+        c.kind = static_cast<TableKind>(in.byte() % 4);
+        c.integer_scale = static_cast<std::uint64_t>(in.number(0x80));
+        c.integer_offset = static_cast<std::uint64_t>(in.number(0x80));
+        c.scale = static_cast<double>(in.number(0x80));
+        c.codes = codes.data();
+        c.code_count = codes.size();
+        c.low = in.number(0x80);
+        c.data = data[i].data();
+        c.validity = validity[i].data();
+    }
+    const bool cut = in.byte() & 1;
+    const bool inside = decodeTable(layout, source, cut ? lengths.data() : nullptr, columns.data(), columns.size());
+    for (const TableColumn& c : columns)
+        if (inside && c.nulls > source.count) __builtin_trap();
+    if (!inside) return;
+    std::vector<std::uint8_t> gathered(source.count);
+    gatherRows(source, lengths.data(), 1, gathered.data());
+    for (std::size_t j = 0; j < source.count; ++j)
+        if (gathered[j] != lengths[source.rows ? static_cast<std::size_t>(rows[j]) : j]) __builtin_trap();
+}
+
 // A matrix of rows exactly as large as its rows and stride need, decoded
-// whole and through row indices, scaled and raw.
+// whole and through row indices, scaled and raw, and as a table.
 void decodeRows(const Layout& layout, Input& in) {
     RowSource source;
     source.total_rows = in.byte() % 40;
@@ -106,6 +141,7 @@ void decodeRows(const Layout& layout, Input& in) {
                 all_inside = all_inside && r >= 0 && static_cast<std::size_t>(r) < source.total_rows;
         if (inside != all_inside) __builtin_trap();
     }
+    decodeTableOf(layout, in, source, rows);
 }
 
 void groupFrames(Input& in) {
