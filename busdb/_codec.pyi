@@ -83,6 +83,9 @@ class TableColumn(metaclass=_Pybind11Type):
     def kind(self) -> str: ...
 
 class TableColumns(metaclass=_Pybind11Type):
+    """Made only by the engine: calling the class raises TypeError."""
+
+    def __init__(self, *args: Never, **kwargs: Never) -> None: ...
     @property
     def values(self) -> list[npt.NDArray[Any]]: ...
     @property
