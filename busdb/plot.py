@@ -277,19 +277,58 @@ def _numbers(column: Any, choices: dict[int, str] | None, scale: float, offset: 
     import numpy as np
 
     pa = require("pyarrow", EXTRA)
+    parts = []
     if pa.types.is_dictionary(column.type):
         named = {name: raw * scale + offset for raw, name in reversed(list((choices or {}).items()))}
-        parts = []
         for chunk in column.chunks:
             texts = chunk.dictionary.to_pylist()
             lookup = np.array([named.get(text, _number_or_nan(text)) for text in texts] + [math.nan])
-            indices = chunk.indices.fill_null(len(texts)).to_numpy(zero_copy_only=False)
+            indices = _chunk_values(chunk.indices).astype(np.intp)
+            valid = _chunk_validity(chunk.indices)
+            if valid is not None:
+                indices[~valid] = len(texts)
             parts.append(lookup[indices])
-        return np.concatenate(parts) if parts else np.zeros(0)
-    # 64-bit integers beyond 2**53 lose their last bits, which no picture shows.
-    as_float = column.cast(pa.float64(), safe=False)
-    values: FloatArray = as_float.to_numpy().astype(np.float64, copy=False)
-    return values
+    else:
+        # 64-bit integers beyond 2**53 lose their last bits, which no picture shows.
+        for chunk in column.chunks:
+            values = _chunk_values(chunk).astype(np.float64)
+            valid = _chunk_validity(chunk)
+            if valid is not None:
+                values[~valid] = math.nan
+            parts.append(values)
+    return np.concatenate(parts) if parts else np.zeros(0)
+
+
+def _chunk_values(chunk: Any) -> npt.NDArray[Any]:
+    """A numeric Arrow array's values read from its buffer, whatever its nulls hold: to_numpy()
+    would import pandas (a third of a second) on the way."""
+    import numpy as np
+
+    pa = require("pyarrow", EXTRA)
+    kind = chunk.type
+    code = "f" if pa.types.is_floating(kind) else "i" if pa.types.is_signed_integer(kind) else "u"
+    dtype = np.dtype(f"{code}{kind.bit_width // 8}")
+    if len(chunk) == 0:
+        return np.zeros(0, dtype)
+    data: npt.NDArray[Any] = np.frombuffer(chunk.buffers()[1], dtype, count=chunk.offset + len(chunk))
+    return data[chunk.offset :]
+
+
+def _chunk_validity(chunk: Any) -> npt.NDArray[np.bool_] | None:
+    """Which of an Arrow array's values are set, or None where all are."""
+    import numpy as np
+
+    if chunk.null_count == 0:
+        return None
+    bits = np.frombuffer(chunk.buffers()[0], np.uint8)
+    valid: npt.NDArray[np.bool_] = np.unpackbits(bits, count=chunk.offset + len(chunk), bitorder="little")[chunk.offset :].astype(bool)
+    return valid
+
+
+def _column_values(column: Any) -> npt.NDArray[Any]:
+    import numpy as np
+
+    return np.concatenate([_chunk_values(chunk) for chunk in column.chunks])
 
 
 def _number_or_nan(text: str) -> float:
@@ -314,9 +353,9 @@ def _lines(
             empty = np.zeros(0)
             lines.append(_Line(f"{label} (no frames)", signal.unit, choices, empty, empty))
             continue
-        times = table.column("timestamp").to_numpy() - start
+        times = _column_values(table.column("timestamp")) - start
         values = _numbers(table.column(_column_index(message, signal)), signal.choices, signal.scale, signal.offset)
-        channels = table.column("channel").to_numpy()
+        channels = _column_values(table.column("channel"))
         for channel, rows in _by_channel(channels):
             name = label if rows is None else f"{label} [{_channel_name(log, channel)}]"
             t, v = (times, values) if rows is None else (times[rows], values[rows])

@@ -172,7 +172,6 @@ def _choices(column: _Column, signal: Signal) -> _Choices:
     each text once, the names first (in the file's order), then the other values' in raw order."""
     import numpy as np
 
-    pa = _pyarrow()
     names = dict(signal.choices or {})
     if signal.is_float or signal.length <= 0 or 1 << signal.length > _FIXED_VALUES:
         return _Choices(names, 0, None, None)
@@ -184,7 +183,7 @@ def _choices(column: _Column, signal: Signal) -> _Choices:
     codes = np.empty(len(raws), np.int32)
     for i, (raw, value) in enumerate(zip(raws.tolist(), _values(column, raws).tolist())):
         codes[i] = index.setdefault(names.get(raw, str(value)), len(index))
-    return _Choices(names, low, codes, pa.array(list(index), pa.string()))
+    return _Choices(names, low, codes, _strings(list(index)))
 
 
 def _arrow_type(column: _Column) -> Any:
@@ -259,6 +258,18 @@ def _arrow(kind: Any, values: npt.NDArray[Any], validity: npt.NDArray[np.uint8] 
     return pa.Array.from_buffers(kind, len(values), buffers)
 
 
+def _strings(texts: list[str]) -> Any:
+    """An Arrow string array of the texts, made from its buffers: `pa.array` would import pandas
+    (a third of a second) to ask whether the texts are a pandas object."""
+    import numpy as np
+
+    pa = _pyarrow()
+    encoded = [text.encode() for text in texts]
+    offsets = np.zeros(len(encoded) + 1, np.int32)
+    np.cumsum([len(b) for b in encoded], out=offsets[1:])
+    return pa.Array.from_buffers(pa.string(), len(encoded), [None, pa.py_buffer(offsets), pa.py_buffer(b"".join(encoded))])
+
+
 def _choice_array(column: _Column, values: npt.NDArray[Any], validity: npt.NDArray[np.uint8] | None) -> Any:
     """A dictionary array of raw values: the choice's name, or the value as text where the raw
     value has none. The dictionary starts with the signal's names, so chunks mostly share it (a
@@ -284,7 +295,7 @@ def _choice_array(column: _Column, values: npt.NDArray[Any], validity: npt.NDArr
             texts.append(text)
         codes[i] = code
     indices = _arrow(pa.int32(), codes[positions], validity)
-    return pa.DictionaryArray.from_arrays(indices, pa.array(texts, pa.string()))
+    return pa.DictionaryArray.from_arrays(indices, _strings(texts))
 
 
 def _distinct(raw: npt.NDArray[Any]) -> tuple[npt.NDArray[Any], npt.NDArray[np.intp]]:
@@ -329,7 +340,7 @@ class _Plan:
 
     def empty_table(self) -> Any:
         pa = _pyarrow()
-        arrays = [pa.array([], pa.float64()), pa.array([], pa.int32())] + [_nulls(c, 0) for c in self.columns]
+        arrays = [pa.nulls(0, pa.float64()), pa.nulls(0, pa.int32())] + [_nulls(c, 0) for c in self.columns]
         return pa.Table.from_batches([pa.RecordBatch.from_arrays(arrays, schema=self.schema)])
 
 

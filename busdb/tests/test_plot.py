@@ -2,6 +2,8 @@
 PNGs drawn on the Agg backend, checked by their pixels, axes, labels and legends."""
 
 import io
+import math
+import os
 import subprocess
 import sys
 from pathlib import Path
@@ -406,6 +408,30 @@ def test_the_command_needs_a_backend_that_draws_windows(tmp_path: Path) -> None:
     assert done.stderr == "busdb: error: matplotlib's backend Agg draws no window; give -o FILE.png\n"
 
 
+def _arrow_cases() -> list[Any]:
+    pa = pytest.importorskip("pyarrow")
+    integers = pa.array([1, None, 3, 4, None, 6], pa.int64())
+    names = pa.DictionaryArray.from_arrays(pa.array([0, 1, None, 2, 0], pa.int32()), pa.array(["Off", "Run", "7"]))
+    return [
+        pa.chunked_array([integers]),
+        pa.chunked_array([integers.slice(1, 4), integers.slice(0, 0), integers.slice(3)]),
+        pa.chunked_array([pa.array([0.5, None, -2.0], pa.float64()).slice(1), pa.array([1.0], pa.float64())]),
+        pa.chunked_array([pa.array([250, 251], pa.uint8()), pa.array([255], pa.uint8()).slice(0, 0)]),
+        pa.chunked_array([names.slice(1), names.slice(0, 2)]),
+    ]
+
+
+@pytest.mark.parametrize("column", _arrow_cases(), ids=["nulls", "sliced", "reals", "unsigned", "names"])
+def test_columns_are_read_as_their_numbers(column: Any) -> None:
+    from busdb.plot import _numbers
+
+    # A name stands for its raw value scaled; a value without a name is its text.
+    named = {"Off": 0.0, "Run": 10.0}
+    expected = [math.nan if v is None else named[v] if v in named else float(v) for v in column.to_pylist()]
+    got = _numbers(column, {0: "Off", 1: "Run"}, 10.0, 0.0)
+    np.testing.assert_array_equal(got, np.array(expected, np.float64))
+
+
 def test_busdb_works_without_matplotlib() -> None:
     code = f"""
 import sys
@@ -415,6 +441,20 @@ db = busdb.load_file({str(VEHICLE_DBC)!r})
 assert busdb.cli.main(["check", {str(VEHICLE_DBC)!r}]) == 0
 """
     subprocess.run([sys.executable, "-c", code], check=True)
+
+
+def test_tables_and_pictures_need_no_pandas(tmp_path: Path) -> None:
+    # pyarrow imports pandas, a third of a second, wherever it is asked to look at numpy or lists.
+    code = f"""
+import sys
+sys.modules.update(pandas=None)
+import busdb
+db = busdb.load_file({str(VEHICLE_DBC)!r})
+log = db.decode_log({str(VEHICLE_DBC.parent / "drive.blf")!r}, decode_choices=True)
+log.write_parquet({str(tmp_path)!r})
+log.plot(["*"]).savefig({str(tmp_path / "all.png")!r})
+"""
+    subprocess.run([sys.executable, "-c", code], check=True, env={**os.environ, "MPLBACKEND": "Agg"})
 
 
 DRIVE_BLF = VEHICLE_DBC.parent / "drive.blf"
