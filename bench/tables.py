@@ -126,6 +126,9 @@ def users_loop(path: Path, reference: Any) -> dict[int, list[dict[str, Any]]]:
 def dask_runs(paths: list[Path], db: busdb.Database, message: str, workers: int, out: Path, repeat: int) -> list[float]:
     import distributed
 
+    # The workers import dask.dataframe themselves, before busdb.dask quiets its notice that
+    # Debian's dask comes without dask-expr; they inherit this.
+    os.environ["PYTHONWARNINGS"] = "ignore::FutureWarning"
     with (
         distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None) as c,
         distributed.Client(c),

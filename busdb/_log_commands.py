@@ -60,8 +60,8 @@ def add_commands(commands: Any) -> None:
     convert = commands.add_parser(
         "convert",
         help="decode logs into a Parquet file per message",
-        description="Decode logs chunk by chunk into DIR/<message>.parquet, one file per message, with a row group"
-        " per chunk. Several logs go into the same files, in the order given.",
+        description="Decode logs chunk by chunk into DIR/<message>.parquet, one file per message, with row groups"
+        " of up to a million rows. Several logs go into the same files, in the order given.",
         epilog="Exit status: 0 done, 1 a log had problems, 2 an input could not be read.",
     )
     convert.add_argument("--db", required=True, metavar="DB", help="the DBC file")

@@ -3,8 +3,9 @@
 A log (a path the log readers read, a `Frames`, or an iterable of `Frames` chunks) is decoded
 chunk by chunk: the codec's native grouping and column decoder (`codec.decode_frames`) finds
 each message's frames and decodes their raw values, and each chunk becomes one record batch per
-message. So a table's chunks are the log's chunks, a Parquet file gets a row group per chunk, and
-`busdb convert` needs no more memory than a chunk whatever the size of the log.
+message. So a table's chunks are the log's chunks, a Parquet file's row groups gather a
+message's chunks up to a bound, and `busdb convert` needs memory for a few chunks whatever the
+size of the log.
 
 Columns: `timestamp` (float64 seconds), `channel` (int32), then a column per signal in the
 message's order. A signal of integers with integral scale and offset is int64 (uint64 when its
@@ -60,9 +61,14 @@ PARQUET_SUFFIX: Final = ".parquet"
 # A lookup table turns the raw values of a choice signal into dictionary indices in one pass
 # when they span at most this many values; wider spans are sorted instead.
 _TABLE_SPAN: Final = 1 << 16
-# Frames of a chunk of a log file: a table's chunk and a Parquet row group. Smaller chunks let
+# Frames of a chunk of a log file, a table's chunk. Smaller chunks let
 # reading and decoding overlap sooner; each chunk costs about 25 µs per message it has.
-CHUNK_FRAMES: Final = 1 << 18
+CHUNK_FRAMES: Final = 1 << 17
+# A Parquet row group: a message's batches gathered until they have this many rows, or until
+# the batches waiting for all messages hold PENDING_BYTES (which also bounds how many chunks'
+# memory they keep).
+ROW_GROUP_ROWS: Final = 1 << 20
+PENDING_BYTES: Final = 1 << 27
 # A choice signal of at most this many raw values has a fixed dictionary of all their texts.
 # More would give every chunk, Parquet row group and pandas column a long list of texts that are
 # mostly never met (256 is 8 bits, the width of nearly every signal with value names).
@@ -612,8 +618,8 @@ class DecodedLog(Mapping[str, Any]):
         return plot_log(self, patterns, ax=ax, start=start, stop=stop, subplots=subplots)
 
     def write_parquet(self, directory: str | os.PathLike[str]) -> dict[str, Path]:
-        """Writes `<directory>/<message name>.parquet` for each message (a row group per chunk
-        of the log) and returns message name -> file. Names that are not plain file names are
+        """Writes `<directory>/<message name>.parquet` for each message (row groups of up to
+        ROW_GROUP_ROWS rows) and returns message name -> file. Names that are not plain file names are
         escaped (see `busdb._file_names`); the directory is made if missing."""
         with ParquetFiles(directory, message_file_names(self.database)) as files:
             for name, table in self._tables.items():
@@ -642,7 +648,12 @@ def message_file_names(db: Database) -> dict[str, str]:
 
 
 class ParquetFiles:
-    """Parquet files in a directory, one per message, written batch by batch (a row group each).
+    """Parquet files in a directory, one per message, written batch by batch.
+
+    A message's batches are gathered into one row group until they reach ROW_GROUP_ROWS rows, or
+    until the batches waiting for all messages hold PENDING_BYTES: a row group per chunk would
+    make rare messages' files thousands of tiny row groups, slow to read, and a writer keeps the
+    description of every row group in memory until the file is closed.
 
     A file is written under a temporary name of its own and takes its name when finished, so a
     file of that name is a whole one and nothing that stood at the name is followed. Leaving the
@@ -655,21 +666,43 @@ class ParquetFiles:
         self.written: dict[str, Path] = {}
         self._names = names
         self._open: dict[str, tuple[Any, Path]] = {}
+        self._pending: dict[str, list[Any]] = {}
+        self._pending_size: dict[str, tuple[int, int]] = {}  # rows, bytes
+        self._pending_bytes = 0
 
     def __enter__(self) -> ParquetFiles:
         return self
 
     def __exit__(self, kind: object, error: object, traceback: object) -> None:
         if error is None:
-            for name in list(self._open):
+            for name in list(self._open) + list(self._pending):
                 self.finish(name)
         else:
             self.discard()
 
     def write(self, name: str, batch: Any) -> None:
+        self._pending.setdefault(name, []).append(batch)
+        size = batch.nbytes
+        rows, held = self._pending_size.get(name, (0, 0))
+        rows += batch.num_rows
+        self._pending_size[name] = rows, held + size
+        self._pending_bytes += size
+        if rows >= ROW_GROUP_ROWS:
+            self._write_pending(name)
+        elif self._pending_bytes >= PENDING_BYTES:
+            for waiting in list(self._pending):
+                self._write_pending(waiting)
+
+    def _write_pending(self, name: str) -> None:
+        batches = self._pending.pop(name, None)
+        if not batches:
+            return
+        rows, held = self._pending_size.pop(name)
+        self._pending_bytes -= held
         if name not in self._open:
-            self._open[name] = self._start(batch.schema)
-        self._open[name][0].write_batch(batch)
+            self._open[name] = self._start(batches[0].schema)
+        table = _pyarrow().Table.from_batches(batches)
+        self._open[name][0].write_table(table, row_group_size=max(rows, 1))
 
     def _start(self, schema: Any) -> tuple[Any, Path]:
         parquet = require("pyarrow.parquet", "tables")
@@ -680,6 +713,7 @@ class ParquetFiles:
         return parquet.ParquetWriter(temporary, schema, use_dictionary=dictionary), Path(temporary)
 
     def finish(self, name: str) -> None:
+        self._write_pending(name)
         if name not in self._open:
             return
         writer, temporary = self._open.pop(name)
@@ -689,6 +723,9 @@ class ParquetFiles:
         self.written[name] = final
 
     def discard(self) -> None:
+        self._pending.clear()
+        self._pending_size.clear()
+        self._pending_bytes = 0
         for writer, temporary in self._open.values():
             writer.close()
             temporary.unlink(missing_ok=True)

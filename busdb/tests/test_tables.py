@@ -288,7 +288,17 @@ def test_short_frames_lose_the_signals_they_do_not_carry_as_in_cantools(length: 
             assert same(expected.get(signal.name), got[signal.name]), (name, signal.name, payload.hex())
 
 
-def test_chunks_become_table_chunks_and_parquet_row_groups(tmp_path: Path) -> None:
+@pytest.mark.parametrize(
+    ("pending_bytes", "row_group_rows", "row_groups"),
+    [(busdb.tables.PENDING_BYTES, busdb.tables.ROW_GROUP_ROWS, 1), (1, busdb.tables.ROW_GROUP_ROWS, 3), (1 << 30, 400, 2)],
+)
+def test_chunks_become_table_chunks_and_parquet_row_groups(
+    tmp_path: Path, monkeypatch: pytest.MonkeyPatch, pending_bytes: int, row_group_rows: int, row_groups: int
+) -> None:
+    # A message's chunks (about 250 rows each here) are gathered into a row group until it has
+    # row_group_rows rows or the batches waiting for all messages reach pending_bytes.
+    monkeypatch.setattr(busdb.tables, "PENDING_BYTES", pending_bytes)
+    monkeypatch.setattr(busdb.tables, "ROW_GROUP_ROWS", row_group_rows)
     db = load(VEHICLE_DBC)
     rng = np.random.default_rng(7)
     count = 3000
@@ -308,7 +318,7 @@ def test_chunks_become_table_chunks_and_parquet_row_groups(tmp_path: Path) -> No
     written = chunked.write_parquet(tmp_path / "out")
     assert sorted(p.name for p in (tmp_path / "out").iterdir()) == sorted(f"{name}.parquet" for name in whole)
     for name, path in written.items():
-        assert pq.ParquetFile(path).metadata.num_row_groups == 3
+        assert pq.ParquetFile(path).metadata.num_row_groups == row_groups
         back = busdb.tables.table_to_pandas(pq.read_table(path))
         pd.testing.assert_frame_equal(back, busdb.tables.table_to_pandas(whole[name]), check_categorical=False)
 
