@@ -32,6 +32,7 @@ from pathlib import Path
 from typing import Any
 
 import busdb
+from memory import status_kib
 
 FORMATS = {"blf": ".blf", "asc": ".asc", "candump": ".log", "trc": ".trc"}
 MB = 1_000_000
@@ -134,31 +135,20 @@ def big_log(source: Path, folder: Path, megabytes: int) -> Path:
     return path
 
 
-def _status_kib(field: str) -> int | None:
-    try:
-        with open("/proc/self/status") as status:
-            for line in status:
-                if line.startswith(field + ":"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return None
-
-
 def peak_worker(path: str, chunk_frames: int) -> None:
     """In a fresh process: iter_log through the file; prints frames, chunks, peak and start RSS."""
     import numpy  # noqa: F401  (loaded before the start is measured, as any user has it)
 
     import busdb._codec  # noqa: F401
 
-    before = _status_kib("VmRSS") or 0
+    before = status_kib("VmRSS") or 0
     frames = chunks = 0
     start = time.perf_counter()
     for chunk in busdb.iter_log(path, chunk_frames=chunk_frames):
         frames += len(chunk)
         chunks += 1
     seconds = time.perf_counter() - start
-    print(json.dumps({"frames": frames, "chunks": chunks, "peak_kib": _status_kib("VmHWM"), "start_kib": before,
+    print(json.dumps({"frames": frames, "chunks": chunks, "peak_kib": status_kib("VmHWM"), "start_kib": before,
                       "seconds": seconds}))
 
 

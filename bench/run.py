@@ -61,22 +61,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import generate  # noqa: E402
+from memory import status_kib  # noqa: E402
 
 MB = generate.MB
 
 # ---------------------------------------------------------------------------
 # Workers: each runs in its own interpreter and prints one JSON line.
-
-
-def _status_kib(field: str) -> int | None:
-    try:
-        with open("/proc/self/status") as f:
-            for line in f:
-                if line.startswith(field + ":"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return None
 
 
 def start_peak() -> int:
@@ -92,12 +82,12 @@ def start_peak() -> int:
             f.write("5")
     except OSError:
         pass
-    now = _status_kib("VmRSS")
+    now = status_kib("VmRSS")
     return now * 1024 if now is not None else peak_bytes()
 
 
 def peak_bytes() -> int:
-    hwm = _status_kib("VmHWM")
+    hwm = status_kib("VmHWM")
     if hwm is not None:
         return hwm * 1024
     return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024  # KiB on Linux

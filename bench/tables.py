@@ -43,6 +43,7 @@ import busdb.dask
 sys.path.insert(0, str(Path(__file__).parent))
 from codec import accepted_payloads  # noqa: E402
 from generate import dbc_text  # noqa: E402
+from memory import status_kib  # noqa: E402
 
 import can  # noqa: E402
 import cantools  # noqa: E402
@@ -139,14 +140,6 @@ def dask_runs(paths: list[Path], db: busdb.Database, message: str, workers: int,
         return measure(lambda: frame.to_parquet(target, overwrite=True), repeat)[0]
 
 
-def _status_kib(field: str) -> int:
-    with open("/proc/self/status") as status:
-        for line in status:
-            if line.startswith(field + ":"):
-                return int(line.split()[1])
-    raise LookupError(field)
-
-
 def peak_worker(arguments: list[str]) -> None:
     """In a fresh process: `busdb convert` with these arguments; prints its status, seconds and
     peak resident memory (and that after the imports, before it reads)."""
@@ -154,11 +147,11 @@ def peak_worker(arguments: list[str]) -> None:
 
     from busdb import cli
 
-    before = _status_kib("VmRSS")
+    before = status_kib("VmRSS") or 0
     start = time.perf_counter()
     status = cli.main(arguments)
     seconds = time.perf_counter() - start
-    print(json.dumps({"status": status, "seconds": seconds, "peak_kib": _status_kib("VmHWM"), "start_kib": before}))
+    print(json.dumps({"status": status, "seconds": seconds, "peak_kib": status_kib("VmHWM"), "start_kib": before}))
 
 
 def convert_peak(path: Path, dbc: Path, out: Path) -> dict[str, Any]:
