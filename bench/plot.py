@@ -15,13 +15,16 @@ exit:
 cantools reads a copy of vehicle.dbc without the two BA_REL_ lines its parser refuses. The peak
 resident memory of each process is printed beside its time. Then busdb's steps on the largest log
 in one process (read_log, decode_log of the drawn messages, plot and savefig). Best of --repeat
-runs for busdb, one run for cantools (minutes on the largest log). Not a test: nothing asserts a
-time.
+runs for busdb, one run for cantools (minutes on the largest log), after a first run of each on
+a short log that compiles their modules into a folder of bytecode both use (as an installed
+package has it, even where the environment says PYTHONDONTWRITEBYTECODE). Not a test: nothing
+asserts a time.
 """
 
 from __future__ import annotations
 
 import argparse
+import os
 import subprocess
 import sys
 import tempfile
@@ -82,11 +85,15 @@ def cantools_dbc(folder: Path) -> Path:
     return path
 
 
-def run(command: list[str], stdin: Path | None = None) -> tuple[float, float]:
-    """Seconds from start to exit, and the peak resident memory in MB, of a fresh process."""
+def run(command: list[str], bytecode: Path, stdin: Path | None = None) -> tuple[float, float]:
+    """Seconds from start to exit, and the peak resident memory in MB, of a fresh process.
+    Modules are compiled once into `bytecode`, as an installed package is: an environment that
+    says PYTHONDONTWRITEBYTECODE would have every run compile busdb and cantools again."""
     wrapped = [sys.executable, "-c", MEASURED, *command]
+    environment = {name: value for name, value in os.environ.items() if name != "PYTHONDONTWRITEBYTECODE"}
+    environment["PYTHONPYCACHEPREFIX"] = str(bytecode)
     with open(stdin, "rb") if stdin else open("/dev/null", "rb") as source:
-        done = subprocess.run(wrapped, stdin=source, capture_output=True, text=True)
+        done = subprocess.run(wrapped, stdin=source, capture_output=True, text=True, env=environment)
     if done.returncode != 0:
         raise SystemExit(f"{command[:4]} failed ({done.returncode}): {done.stderr.strip()[-500:]}")
     seconds, megabytes = done.stderr.strip().splitlines()[-1].split()
@@ -125,10 +132,9 @@ def in_process(log: Path, folder: Path) -> list[tuple[str, float]]:
     steps: list[tuple[str, float]] = []
     start = time.perf_counter()
     import matplotlib.figure  # noqa: F401
-    import pandas  # noqa: F401  # pyarrow loads it when it first converts numpy arrays
     import pyarrow  # noqa: F401
 
-    steps.append(("import pyarrow, pandas, matplotlib", time.perf_counter() - start))
+    steps.append(("import pyarrow, matplotlib", time.perf_counter() - start))
     start = time.perf_counter()
     frames = busdb.read_log(log)
     steps.append(("read_log", time.perf_counter() - start))
@@ -154,12 +160,18 @@ def main() -> int:
         folder = args.keep or Path(temporary)
         folder.mkdir(parents=True, exist_ok=True)
         dbc = cantools_dbc(folder)
+        # A first run of each command on a short log compiles their modules.
+        bytecode = folder / "bytecode"
+        warm = folder / "warm-up.log"
+        candump_log(warm, 1000)
+        run(busdb_command(warm, folder / "warm-up.png"), bytecode)
+        run(cantools_command(dbc, folder / "warm-up.png"), bytecode, stdin=warm)
         print(f"{'frames':>12} {'MB':>6}  {'busdb plot':>18}  {'cantools plot':>18}  {'speed-up':>8}")
         for frames in args.frames:
             log = folder / f"drive-{frames}.log"
             candump_log(log, frames)
-            ours = best(lambda: run(busdb_command(log, folder / f"busdb-{frames}.png")), args.repeat)
-            theirs = run(cantools_command(dbc, folder / f"cantools-{frames}.png"), stdin=log)
+            ours = best(lambda: run(busdb_command(log, folder / f"busdb-{frames}.png"), bytecode), args.repeat)
+            theirs = run(cantools_command(dbc, folder / f"cantools-{frames}.png"), bytecode, stdin=log)
             print(f"{frames:>12,} {log.stat().st_size / 1e6:>6,.0f}  {ours[0]:>6.2f} s {ours[1]:>6,.0f} MB"
                   f"  {theirs[0]:>6.2f} s {theirs[1]:>6,.0f} MB  {theirs[0] / ours[0]:>7.1f}x", flush=True)  # fmt: skip
         print(f"\nbusdb in one process, {frames:,} frames:")
