@@ -41,7 +41,6 @@ def timed(step: str, run: Callable[[], T], tell: Callable[[T], str]) -> T:
 
 def import_extras() -> None:
     import matplotlib.figure  # noqa: F401
-    import pandas  # noqa: F401  # pyarrow loads it when it first converts numpy arrays
     import pyarrow  # noqa: F401
 
 
@@ -59,7 +58,7 @@ def main() -> int:
     output.mkdir(parents=True, exist_ok=True)
 
     print("busdb demo: a CAN log decoded into tables, Parquet files and a picture")
-    timed("import", import_extras, lambda _: "pyarrow, pandas and matplotlib (once per process)")
+    timed("import", import_extras, lambda _: "pyarrow and matplotlib (once per process)")
     db = timed("load", database,
                lambda db: f"{DBC.name}: {len(db.messages)} messages, {sum(len(m.signals) for m in db.messages)} signals")
     frames = timed("read", lambda: busdb.read_log(LOG),
