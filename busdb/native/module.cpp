@@ -164,7 +164,7 @@ py::object lookup(py::handle table, py::handle key) {
 
 // One signal as busdb.codec describes it to the engine (SignalFormat in
 // Python): its bit layout, and what its Python results are made of.
-struct SignalSpec {
+struct SignalEntry {
     py::str name;
     SignalFormat format;
     double scale = 1.0;
@@ -174,23 +174,24 @@ struct SignalSpec {
     py::object choices = py::none();  // dict raw -> name of its own, or None
 };
 
-SignalSpec makeSpec(py::str name, std::int64_t start, std::int64_t length, bool big_endian, const std::string& kind,
-                    std::int64_t multiplexer, std::vector<std::uint64_t> selectors, double scale, double offset,
-                    std::optional<double> minimum, std::optional<double> maximum, const py::object& choices) {
-    SignalSpec spec;
-    spec.name = std::move(name);
-    spec.format.start = start;
-    spec.format.length = length;
-    spec.format.big_endian = big_endian;
-    spec.format.kind = kindNamed(kind);
-    spec.format.multiplexer = multiplexer;
-    spec.format.selectors = std::move(selectors);
-    spec.scale = scale;
-    spec.offset = offset;
-    spec.minimum = minimum;
-    spec.maximum = maximum;
-    spec.choices = ownCopy(choices);
-    return spec;
+SignalEntry makeSignalEntry(py::str name, std::int64_t start, std::int64_t length, bool big_endian,
+                            const std::string& kind, std::int64_t multiplexer, std::vector<std::uint64_t> selectors,
+                            double scale, double offset, std::optional<double> minimum, std::optional<double> maximum,
+                            const py::object& choices) {
+    SignalEntry entry;
+    entry.name = std::move(name);
+    entry.format.start = start;
+    entry.format.length = length;
+    entry.format.big_endian = big_endian;
+    entry.format.kind = kindNamed(kind);
+    entry.format.multiplexer = multiplexer;
+    entry.format.selectors = std::move(selectors);
+    entry.scale = scale;
+    entry.offset = offset;
+    entry.minimum = minimum;
+    entry.maximum = maximum;
+    entry.choices = ownCopy(choices);
+    return entry;
 }
 
 // What a signal's Python results are made of, ready for use.
@@ -207,19 +208,19 @@ struct SignalInfo {
     py::dict by_name;    // name -> raw
 };
 
-SignalInfo makeInfo(const SignalSpec& spec) {
+SignalInfo makeInfo(const SignalEntry& entry) {
     SignalInfo info;
-    info.name = spec.name;
-    info.scale = spec.scale;
-    info.offset = spec.offset;
-    info.minimum = spec.minimum;
-    info.maximum = spec.maximum;
-    info.int_scaling = isInteger(spec.format.kind) && isIntegral(info.scale) && isIntegral(info.offset);
+    info.name = entry.name;
+    info.scale = entry.scale;
+    info.offset = entry.offset;
+    info.minimum = entry.minimum;
+    info.maximum = entry.maximum;
+    info.int_scaling = isInteger(entry.format.kind) && isIntegral(info.scale) && isIntegral(info.offset);
     if (info.int_scaling) {
         info.int_scale = static_cast<std::int64_t>(info.scale);
         info.int_offset = static_cast<std::int64_t>(info.offset);
     }
-    info.choices = spec.choices;
+    info.choices = entry.choices;
     // A name given to several raw values encodes as the first of them.
     if (!info.choices.is_none())
         for (auto item : py::reinterpret_borrow<py::dict>(info.choices))
@@ -355,7 +356,7 @@ struct Columns {
 
 // One column of a table as busdb.tables describes it (TableColumn in
 // Python): the signal, how its values are made, and the code table it owns.
-struct TableColumnSpec {
+struct TableColumnEntry {
     busdb::codec::TableColumn column;
     py::object codes = py::none();  // an int32 array of the engine's own, or None
 };
@@ -369,33 +370,33 @@ constexpr TableKindName kTableKindNames[] = {{busdb::codec::TableKind::Integer, 
                                              {busdb::codec::TableKind::Code, "code"},
                                              {busdb::codec::TableKind::Raw, "raw"}};
 
-TableColumnSpec makeTableColumn(std::uint32_t signal, const std::string& kind, std::uint64_t integer_scale,
-                                std::uint64_t integer_offset, double scale, double offset, const py::object& codes,
-                                std::int64_t low) {
-    TableColumnSpec spec;
-    spec.column.signal = signal;
+TableColumnEntry makeTableColumn(std::uint32_t signal, const std::string& kind, std::uint64_t integer_scale,
+                                 std::uint64_t integer_offset, double scale, double offset, const py::object& codes,
+                                 std::int64_t low) {
+    TableColumnEntry entry;
+    entry.column.signal = signal;
     bool known = false;
     for (const TableKindName& k : kTableKindNames) {
         if (kind == k.name) {
-            spec.column.kind = k.kind;
+            entry.column.kind = k.kind;
             known = true;
         }
     }
     if (!known) throw py::value_error("kind must be 'integer', 'real', 'code' or 'raw', not '" + kind + "'");
-    spec.column.integer_scale = integer_scale;
-    spec.column.integer_offset = integer_offset;
-    spec.column.scale = scale;
-    spec.column.offset = offset;
-    spec.column.low = low;
-    if (spec.column.kind == busdb::codec::TableKind::Code) {
+    entry.column.integer_scale = integer_scale;
+    entry.column.integer_offset = integer_offset;
+    entry.column.scale = scale;
+    entry.column.offset = offset;
+    entry.column.low = low;
+    if (entry.column.kind == busdb::codec::TableKind::Code) {
         if (codes.is_none()) throw py::value_error("a column of kind 'code' needs its codes");
         // A copy of the engine's own: the caller's array could change under it.
         py::array_t<std::int32_t, py::array::c_style | py::array::forcecast> own(codes);
         if (own.ndim() != 1) throw py::value_error("codes must be a 1-D array");
-        spec.codes = py::array_t<std::int32_t>(own.size(), own.data());
-        spec.column.code_count = static_cast<std::size_t>(own.size());
+        entry.codes = py::array_t<std::int32_t>(own.size(), own.data());
+        entry.column.code_count = static_cast<std::size_t>(own.size());
     }
-    return spec;
+    return entry;
 }
 
 const char* nameOf(busdb::codec::TableKind kind) {
@@ -414,12 +415,12 @@ struct TableColumns {
 
 class Message {
 public:
-    Message(py::str name, std::int64_t length, const std::vector<SignalSpec>& signals) : name_(std::move(name)) {
+    Message(py::str name, std::int64_t length, const std::vector<SignalEntry>& signals) : name_(std::move(name)) {
         std::vector<SignalFormat> formats;
         formats.reserve(signals.size());
-        for (const SignalSpec& spec : signals) {
-            formats.push_back(spec.format);
-            info_.push_back(makeInfo(spec));
+        for (const SignalEntry& entry : signals) {
+            formats.push_back(entry.format);
+            info_.push_back(makeInfo(entry));
         }
         LayoutError error;
         if (!layout_.build(length, std::move(formats), error)) {
@@ -513,13 +514,13 @@ public:
     // Bytes of decode_table's block for `rows` rows of these columns and
     // gathered columns: each one's values (and validity), every part
     // starting on kTableAlignment.
-    std::size_t tableBytes(std::size_t rows, const std::vector<TableColumnSpec>& specs,
+    std::size_t tableBytes(std::size_t rows, const std::vector<TableColumnEntry>& entries,
                            const std::vector<py::array>& gather) const {
         std::size_t total = 0;
         for (const py::array& column : gather) total += aligned(rows * static_cast<std::size_t>(column.itemsize()));
-        for (const TableColumnSpec& spec : specs) {
-            checkColumn(spec.column);
-            total += aligned(rows * columnDtype(spec.column).itemsize()) + aligned((rows + 7) / 8);
+        for (const TableColumnEntry& entry : entries) {
+            checkColumn(entry.column);
+            total += aligned(rows * columnDtype(entry.column).itemsize()) + aligned((rows + 7) / 8);
         }
         return total;
     }
@@ -530,7 +531,7 @@ public:
     // the allocator backs with huge pages, so that fresh columns cost few
     // page faults; the columns keep the block alive.
     TableColumns decodeTable(const py::array& payloads, const py::object& rows, const py::object& lengths,
-                             const std::vector<TableColumnSpec>& specs, const std::vector<py::array>& gather,
+                             const std::vector<TableColumnEntry>& entries, const std::vector<py::array>& gather,
                              const py::object& out) const {
         busdb::codec::RowSource source = rowSource(payloads);
         const py::array indices = pickRows(source, rows);
@@ -552,7 +553,7 @@ public:
                 throw py::value_error("a column to gather must be contiguous, of 1-, 2-, 4- or 8-byte items, one per "
                                       "row of the payloads");
         }
-        const std::size_t needed = tableBytes(n, specs, gather);
+        const std::size_t needed = tableBytes(n, entries, gather);
         py::array block = out.is_none() ? py::array_t<std::uint8_t>(static_cast<py::ssize_t>(needed)) : out.cast<py::array>();
         if (block.ndim() != 1 || !(block.flags() & py::array::c_style) || !block.writeable() ||
             !block.dtype().is(py::dtype::of<std::uint8_t>()))
@@ -570,10 +571,10 @@ public:
             gathered.push_back(view(column.dtype(), n, memory + at, block));
             at += aligned(n * static_cast<std::size_t>(column.itemsize()));
         }
-        for (const TableColumnSpec& spec : specs) {
-            busdb::codec::TableColumn column = spec.column;
+        for (const TableColumnEntry& entry : entries) {
+            busdb::codec::TableColumn column = entry.column;
             if (column.kind == busdb::codec::TableKind::Code)
-                column.codes = static_cast<const std::int32_t*>(spec.codes.cast<py::array>().data());
+                column.codes = static_cast<const std::int32_t*>(entry.codes.cast<py::array>().data());
             const py::dtype dtype = columnDtype(column);
             values.push_back(view(dtype, n, memory + at, block));
             column.data = memory + at;
@@ -1002,7 +1003,7 @@ namespace pybind11::detail {
 template <>
 class type_caster<Message> : public common::python::InstanceCaster<Message> {};
 template <>
-class type_caster<SignalSpec> : public common::python::InstanceCaster<SignalSpec> {};
+class type_caster<SignalEntry> : public common::python::InstanceCaster<SignalEntry> {};
 template <>
 class type_caster<MessageKey> : public common::python::InstanceCaster<MessageKey> {};
 template <>
@@ -1010,7 +1011,7 @@ class type_caster<Columns> : public common::python::InstanceCaster<Columns> {};
 template <>
 class type_caster<FrameGroups> : public common::python::InstanceCaster<FrameGroups> {};
 template <>
-class type_caster<TableColumnSpec> : public common::python::InstanceCaster<TableColumnSpec> {};
+class type_caster<TableColumnEntry> : public common::python::InstanceCaster<TableColumnEntry> {};
 template <>
 class type_caster<TableColumns> : public common::python::InstanceCaster<TableColumns> {};
 }  // namespace pybind11::detail
@@ -1024,32 +1025,32 @@ PYBIND11_MODULE(_codec, m, py::mod_gil_used()) {
     Py_INCREF(encode_error);
     m.attr("MAX_FRAME_BYTES") = busdb::codec::kMaxFrameBytes;
 
-    py::class_<SignalSpec>(m, "SignalFormat")
-        .def(py::init(&makeSpec), py::kw_only(), py::arg("name"), py::arg("start"), py::arg("length"),
+    py::class_<SignalEntry>(m, "SignalFormat")
+        .def(py::init(&makeSignalEntry), py::kw_only(), py::arg("name"), py::arg("start"), py::arg("length"),
              py::arg("big_endian"), py::arg("kind"), py::arg("multiplexer"), py::arg("selectors"), py::arg("scale"),
              py::arg("offset"), py::arg("minimum").none(true), py::arg("maximum").none(true),
              py::arg("choices").none(true))
-        .def_readonly("name", &SignalSpec::name)
-        .def_property_readonly("start", [](const SignalSpec& s) { return s.format.start; })
-        .def_property_readonly("length", [](const SignalSpec& s) { return s.format.length; })
-        .def_property_readonly("big_endian", [](const SignalSpec& s) { return s.format.big_endian; })
-        .def_property_readonly("kind", [](const SignalSpec& s) { return nameOf(s.format.kind); })
-        .def_property_readonly("multiplexer", [](const SignalSpec& s) { return s.format.multiplexer; })
-        .def_property_readonly("selectors", [](const SignalSpec& s) { return s.format.selectors; })
-        .def_readonly("scale", &SignalSpec::scale)
-        .def_readonly("offset", &SignalSpec::offset)
-        .def_readonly("minimum", &SignalSpec::minimum)
-        .def_readonly("maximum", &SignalSpec::maximum)
-        .def_property_readonly("choices", [](const SignalSpec& s) { return ownCopy(s.choices); });
+        .def_readonly("name", &SignalEntry::name)
+        .def_property_readonly("start", [](const SignalEntry& s) { return s.format.start; })
+        .def_property_readonly("length", [](const SignalEntry& s) { return s.format.length; })
+        .def_property_readonly("big_endian", [](const SignalEntry& s) { return s.format.big_endian; })
+        .def_property_readonly("kind", [](const SignalEntry& s) { return nameOf(s.format.kind); })
+        .def_property_readonly("multiplexer", [](const SignalEntry& s) { return s.format.multiplexer; })
+        .def_property_readonly("selectors", [](const SignalEntry& s) { return s.format.selectors; })
+        .def_readonly("scale", &SignalEntry::scale)
+        .def_readonly("offset", &SignalEntry::offset)
+        .def_readonly("minimum", &SignalEntry::minimum)
+        .def_readonly("maximum", &SignalEntry::maximum)
+        .def_property_readonly("choices", [](const SignalEntry& s) { return ownCopy(s.choices); });
 
     py::class_<Columns>(m, "Columns").def_readonly("values", &Columns::values).def_readonly("masks", &Columns::masks);
 
-    py::class_<TableColumnSpec>(m, "TableColumn")
+    py::class_<TableColumnEntry>(m, "TableColumn")
         .def(py::init(&makeTableColumn), py::kw_only(), py::arg("signal"), py::arg("kind"),
              py::arg("integer_scale") = 1, py::arg("integer_offset") = 0, py::arg("scale") = 1.0,
              py::arg("offset") = 0.0, py::arg("codes").none(true) = py::none(), py::arg("low") = 0)
-        .def_property_readonly("signal", [](const TableColumnSpec& s) { return s.column.signal; })
-        .def_property_readonly("kind", [](const TableColumnSpec& s) { return nameOf(s.column.kind); });
+        .def_property_readonly("signal", [](const TableColumnEntry& s) { return s.column.signal; })
+        .def_property_readonly("kind", [](const TableColumnEntry& s) { return nameOf(s.column.kind); });
 
     py::class_<TableColumns>(m, "TableColumns")
         .def_readonly("values", &TableColumns::values)
@@ -1057,7 +1058,7 @@ PYBIND11_MODULE(_codec, m, py::mod_gil_used()) {
         .def_readonly("gathered", &TableColumns::gathered);
 
     py::class_<Message>(m, "Message")
-        .def(py::init<py::str, std::int64_t, const std::vector<SignalSpec>&>(), py::arg("name"), py::arg("length"),
+        .def(py::init<py::str, std::int64_t, const std::vector<SignalEntry>&>(), py::arg("name"), py::arg("length"),
              py::arg("signals"))
         .def_property_readonly("name", &Message::name)
         .def_property_readonly("length", &Message::length)

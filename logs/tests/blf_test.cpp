@@ -24,32 +24,32 @@ const std::string k8 = "\x11\x22\x33\x44\x55\x66\x77\x88";
 const std::string k12("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b", 12);
 
 const ObjectCase kObjectCases[] = {
-        ObjectCase{"CanMessage", canMessage(1, 0, 8, 0x123, k8, 1500000000), spec(0x123, k8).at(1.5).on(1)},
-        ObjectCase{"CanMessageShort", canMessage(2, 0, 3, 0x7FF, k8), spec(0x7FF, "\x11\x22\x33").on(2)},
-        ObjectCase{"CanMessageDlcOver8", canMessage(1, 0, 15, 0x1, k8), spec(0x1, k8).on(1)},
-        ObjectCase{"CanMessageTx", canMessage(1, 1, 1, 0x10, "\x01"), spec(0x10, "\x01").on(1).tx()},
+        ObjectCase{"CanMessage", canMessage(1, 0, 8, 0x123, k8, 1500000000), can(0x123, k8).at(1.5).on(1)},
+        ObjectCase{"CanMessageShort", canMessage(2, 0, 3, 0x7FF, k8), can(0x7FF, "\x11\x22\x33").on(2)},
+        ObjectCase{"CanMessageDlcOver8", canMessage(1, 0, 15, 0x1, k8), can(0x1, k8).on(1)},
+        ObjectCase{"CanMessageTx", canMessage(1, 1, 1, 0x10, "\x01"), can(0x10, "\x01").on(1).tx()},
         ObjectCase{"CanMessageExtended", canMessage(1, 0, 0, 0x80000000u | 0x18FEF100, ""),
-                   spec(0x18FEF100).on(1).extended()},
+                   can(0x18FEF100).on(1).extended()},
         ObjectCase{"CanMessageRemote", canMessage(1, 0x80, 4, 0x20, k8),
-                   spec(0x20).on(1).remote(4)},
-        ObjectCase{"CanMessage2", canMessage(3, 0, 2, 0x321, "\xAB\xCD", 0, 86), spec(0x321, "\xAB\xCD").on(3)},
+                   can(0x20).on(1).remote(4)},
+        ObjectCase{"CanMessage2", canMessage(3, 0, 2, 0x321, "\xAB\xCD", 0, 86), can(0x321, "\xAB\xCD").on(3)},
         ObjectCase{"CanFdMessage", canFdMessage(1, 0, 9, 0x100, 0x1 | 0x2, k12),
-                   spec(0x100, k12).on(1).fd().brs()},
+                   can(0x100, k12).on(1).fd().brs()},
         ObjectCase{"CanFdMessageClassic", canFdMessage(1, 1, 2, 0x100, 0, "\x01\x02"),
-                   spec(0x100, "\x01\x02").on(1).tx()},
+                   can(0x100, "\x01\x02").on(1).tx()},
         ObjectCase{"CanFdMessageEsi", canFdMessage(2, 0, 8, 0x80000001u, 0x1 | 0x4, k8),
-                   spec(1, k8).on(2).extended().fd().esi()},
+                   can(1, k8).on(2).extended().fd().esi()},
         ObjectCase{"CanFdMessage64", canFdMessage64(1, 9, 0x200, 0x1000 | 0x2000, 0, k12, 2000000000),
-                   spec(0x200, k12).at(2.0).on(1).fd().brs()},
+                   can(0x200, k12).at(2.0).on(1).fd().brs()},
         ObjectCase{"CanFdMessage64Tx", canFdMessage64(4, 2, 0x200, 0, 1, "\x05\x06"),
-                   spec(0x200, "\x05\x06").on(4).tx()},
+                   can(0x200, "\x05\x06").on(4).tx()},
         ObjectCase{"CanFdMessage64Remote", canFdMessage64(1, 3, 0x201, 0x10, 0, ""),
-                   spec(0x201).on(1).remote(3)},
+                   can(0x201).on(1).remote(3)},
         // Valid bytes beyond what the object holds read as 0, as CANoe shows them.
         ObjectCase{"CanFdMessage64Short", canFdMessage64(1, 10, 0x202, 0x1000, 0, "\x01\x02", 0, 16),
-                   spec(0x202, std::string("\x01\x02", 2) + std::string(14, '\0')).on(1).fd()},
+                   can(0x202, std::string("\x01\x02", 2) + std::string(14, '\0')).on(1).fd()},
         ObjectCase{"CanErrorExt", canErrorExt(1, 2, 0x55, "\x0a\x0b"),
-                   spec(0x55, "\x0a\x0b").on(1).error()},
+                   can(0x55, "\x0a\x0b").on(1).error()},
 };
 
 TEST(Blf, EachFrameKindGivesItsFrame) {
@@ -75,7 +75,7 @@ TEST(Blf, ObjectHeadersOfVersionTwo) {
     std::string body = canMessage(1, 0, 1, 0x42, "\x07").substr(32);
     const Read read = readBlf(file(container(object(1, body, 3000000000, 2, 2))));
     ASSERT_EQ(read.frames.size(), 1u);
-    EXPECT_EQ(read.frames[0], Frame(spec(0x42, "\x07").at(3.0).on(1)));
+    EXPECT_EQ(read.frames[0], Frame(can(0x42, "\x07").at(3.0).on(1)));
 }
 
 TEST(Blf, StoredContainersAndObjectsSplitBetweenContainers) {

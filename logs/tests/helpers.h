@@ -41,28 +41,28 @@ inline void PrintTo(const Diagnostic& diagnostic, std::ostream* out) {
 
 // A frame as the tests write them: an id and data, then what differs from a
 // received classic standard frame on channel 0 at time 0, as in
-// spec(0x123, "\x01").at(1.5).on(2).tx().
-struct FrameSpec {
+// can(0x123, "\x01").at(1.5).on(2).tx().
+struct CanFrame {
     Frame frame;
 
-    FrameSpec& at(double timestamp) { return frame.timestamp = timestamp, *this; }
-    FrameSpec& on(std::int32_t channel) { return frame.channel = channel, *this; }
-    FrameSpec& extended() { return frame.extended = true, *this; }
-    FrameSpec& remote(std::uint8_t length) { return frame.remote = true, frame.length = length, *this; }
-    FrameSpec& error() { return frame.error = true, *this; }
-    FrameSpec& fd() { return frame.fd = true, *this; }
-    FrameSpec& brs() { return frame.bitrateSwitch = true, *this; }
-    FrameSpec& esi() { return frame.errorStateIndicator = true, *this; }
-    FrameSpec& tx() { return frame.rx = false, *this; }
+    CanFrame& at(double timestamp) { return frame.timestamp = timestamp, *this; }
+    CanFrame& on(std::int32_t channel) { return frame.channel = channel, *this; }
+    CanFrame& extended() { return frame.extended = true, *this; }
+    CanFrame& remote(std::uint8_t length) { return frame.remote = true, frame.length = length, *this; }
+    CanFrame& error() { return frame.error = true, *this; }
+    CanFrame& fd() { return frame.fd = true, *this; }
+    CanFrame& brs() { return frame.bitrateSwitch = true, *this; }
+    CanFrame& esi() { return frame.errorStateIndicator = true, *this; }
+    CanFrame& tx() { return frame.rx = false, *this; }
     operator Frame() const { return frame; }
 };
 
-inline FrameSpec spec(std::uint32_t id, const std::string& data = "") {
-    FrameSpec spec;
-    spec.frame.frameId = id;
-    spec.frame.length = static_cast<std::uint8_t>(data.size());
-    std::memcpy(spec.frame.data, data.data(), data.size() < kFdWidth ? data.size() : kFdWidth);
-    return spec;
+inline CanFrame can(std::uint32_t id, const std::string& data = "") {
+    CanFrame made;
+    made.frame.frameId = id;
+    made.frame.length = static_cast<std::uint8_t>(data.size());
+    std::memcpy(made.frame.data, data.data(), data.size() < kFdWidth ? data.size() : kFdWidth);
+    return made;
 }
 
 // All a reader gave, read in chunks of `chunk` frames.

@@ -185,17 +185,17 @@ TEST(Sources, ReplayGivesTheHeadThenTheRest) {
 
 TEST(FrameBatch, RowsWidenAtTheFirstFdFrameAndAreTakenWhole) {
     FrameBatch batch;
-    batch.append(spec(1, "\x01\x02"));
-    batch.append(spec(2, "\x03").tx());
+    batch.append(can(1, "\x01\x02"));
+    batch.append(can(2, "\x03").tx());
     EXPECT_EQ(batch.dataWidth(), kClassicWidth);
-    batch.append(spec(3, std::string(12, '\x05')).fd());
+    batch.append(can(3, std::string(12, '\x05')).fd());
     EXPECT_EQ(batch.dataWidth(), kFdWidth);
-    EXPECT_EQ(batch.frame(0), Frame(spec(1, "\x01\x02")));
-    EXPECT_EQ(batch.frame(1), Frame(spec(2, "\x03").tx()));
-    EXPECT_EQ(batch.frame(2), Frame(spec(3, std::string(12, '\x05')).fd()));
-    for (std::size_t i = 3; i < 20000; ++i) batch.append(spec(static_cast<std::uint32_t>(i)));  // grows twice
+    EXPECT_EQ(batch.frame(0), Frame(can(1, "\x01\x02")));
+    EXPECT_EQ(batch.frame(1), Frame(can(2, "\x03").tx()));
+    EXPECT_EQ(batch.frame(2), Frame(can(3, std::string(12, '\x05')).fd()));
+    for (std::size_t i = 3; i < 20000; ++i) batch.append(can(static_cast<std::uint32_t>(i)));  // grows twice
     EXPECT_EQ(batch.frame(19999).frameId, 19999u);
-    EXPECT_EQ(batch.frame(2), Frame(spec(3, std::string(12, '\x05')).fd()));
+    EXPECT_EQ(batch.frame(2), Frame(can(3, std::string(12, '\x05')).fd()));
     auto columns = batch.takeColumns();
     EXPECT_EQ(batch.size(), 0u);
     EXPECT_EQ(batch.dataWidth(), kClassicWidth);

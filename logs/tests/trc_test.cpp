@@ -32,8 +32,8 @@ const TrcCase kCases[] = {
      ";----+-   ---+---  ----+---  +  -+ -- -- ...\n"
      "     1)      1841  0001    8  00 11 22 33 44 55 66 77\n     2)      1842  0008    4  RTR\n"
      "     3)      1843  18EFFF00 2  AA BB\n",
-     {spec(1, k8).at(1.841).on(1), spec(8).at(1.842).on(1).remote(4),
-      spec(0x18EFFF00, "\xAA\xBB").at(1.843).on(1).extended()}},
+     {can(1, k8).at(1.841).on(1), can(8).at(1.842).on(1).remote(4),
+      can(0x18EFFF00, "\xAA\xBB").at(1.843).on(1).extended()}},
     {"Version1_1",
      ";$FILEVERSION=1.1\n" + kStartLine +
          ";   Message Number\n"
@@ -42,22 +42,22 @@ const TrcCase kCases[] = {
          "     3)      4097.0  Warng  FFFFFFFF  4  00 00 00 08  BUSHEAVY\n"
          "     4)      4098.2  Rx         0100  4  RTR\n"
          "     5)      4099.0  Error      0000  5  04 00 00 08 00\n",
-     {spec(0x300, k8).at(kStart + 4.0961).on(1), spec(0x18EFFF00, "\x01\x02").at(kStart + 4.0965).on(1).extended().tx(),
-      spec(0x100).at(kStart + 4.0982).on(1).remote(4),
-      spec(0, std::string("\x04\x00\x00\x08\x00", 5)).at(kStart + 4.099).on(1).error()},
+     {can(0x300, k8).at(kStart + 4.0961).on(1), can(0x18EFFF00, "\x01\x02").at(kStart + 4.0965).on(1).extended().tx(),
+      can(0x100).at(kStart + 4.0982).on(1).remote(4),
+      can(0, std::string("\x04\x00\x00\x08\x00", 5)).at(kStart + 4.099).on(1).error()},
      {},
      1},
-    {"Version1_1WithoutItsVersionLine", "     1)      4096.1  Rx         0300  1  05\n", {spec(0x300, "\x05").at(4.0961).on(1)}},
+    {"Version1_1WithoutItsVersionLine", "     1)      4096.1  Rx         0300  1  05\n", {can(0x300, "\x05").at(4.0961).on(1)}},
     {"Version1_2", ";$FILEVERSION=1.2\n     1)      1059.900 2  Rx        0300  1  05\n",
-     {spec(0x300, "\x05").at(1.0599).on(2)}},
+     {can(0x300, "\x05").at(1.0599).on(2)}},
     {"Version1_3", ";$FILEVERSION=1.3\n" + kStartLine + "     1)      1059.900 1  Tx        0300 -  2    05 06\n",
-     {spec(0x300, "\x05\x06").at(kStart + 1.0599).on(1).tx()}},
+     {can(0x300, "\x05\x06").at(kStart + 1.0599).on(1).tx()}},
     {"Version2_0",
      ";$FILEVERSION=2.0\n" + kStartLine + ";$COLUMNS=N,O,T,I,d,l,D\n"
          "      1      1059.900 DT     0300 Rx 8  00 11 22 33 44 55 66 77\n"
          "      2      1060.000 FD     0100 Tx 12 " + kBytes12 + "\n"
          "      3      1061.000 ST              Rx    00 00 00 08\n",
-     {spec(0x300, k8).at(kStart + 1.0599).on(1), spec(0x100, k12).at(kStart + 1.06).on(1).fd().tx()},
+     {can(0x300, k8).at(kStart + 1.0599).on(1), can(0x100, k12).at(kStart + 1.06).on(1).fd().tx()},
      {},
      1},
     {"Version2_1",
@@ -69,17 +69,17 @@ const TrcCase kCases[] = {
          "      5      1063.000 FE  1     0001 Rx -  0\n"
          "      6      1064.000 EC  1                Rx -  2    00 00\n"
          "      7      1065.000 ER  1        - Rx -  5    04 00 08 00 00\n",
-     {spec(0x300, k8).at(kStart + 1.0599).on(1), spec(0x100, k12).at(kStart + 1.06).on(2).fd().brs().tx(),
-      spec(0x123).at(kStart + 1.061).on(1).remote(4), spec(0x18EFFF00, "\xAA").at(kStart + 1.062).on(1).extended().fd().brs().esi(),
-      spec(1).at(kStart + 1.063).on(1).fd().esi(),
-      spec(0, std::string("\x04\x00\x08\x00\x00", 5)).at(kStart + 1.065).on(1).error()},
+     {can(0x300, k8).at(kStart + 1.0599).on(1), can(0x100, k12).at(kStart + 1.06).on(2).fd().brs().tx(),
+      can(0x123).at(kStart + 1.061).on(1).remote(4), can(0x18EFFF00, "\xAA").at(kStart + 1.062).on(1).extended().fd().brs().esi(),
+      can(1).at(kStart + 1.063).on(1).fd().esi(),
+      can(0, std::string("\x04\x00\x08\x00\x00", 5)).at(kStart + 1.065).on(1).error()},
      {},
      1},
     {"Version2_1WithoutColumns", ";$FILEVERSION=2.1\n      1      1.000 DT  3     0300 Rx -  1    05\n",
-     {spec(0x300, "\x05").at(0.001).on(3)}},
+     {can(0x300, "\x05").at(0.001).on(3)}},
     {"ColumnsInAnotherOrder", ";$FILEVERSION=2.1\n;$COLUMNS=O,N,I,T,d,B,L,D\n 2.000 1 0300 DT Tx 4 2 05 06\n",
-     {spec(0x300, "\x05\x06").at(0.002).on(4).tx()}},
-    {"UnknownVersion", ";$FILEVERSION=3.0\n      1      1.000 DT  1     0300 Rx -  0\n", {spec(0x300).at(0.001).on(1)},
+     {can(0x300, "\x05\x06").at(0.002).on(4).tx()}},
+    {"UnknownVersion", ";$FILEVERSION=3.0\n      1      1.000 DT  1     0300 Rx -  0\n", {can(0x300).at(0.001).on(1)},
      {"Unknown TRC version"}},
     {"LinesThatDoNotParse",
      ";$FILEVERSION=2.1\n;$COLUMNS=N,O,T,B,I,d,R,L,D\n"
@@ -87,11 +87,11 @@ const TrcCase kCases[] = {
      "      3      1.0 DT  1     0300 Up -  0\n      4      1.0 DT  1     0300 Rx -  8    00 11\n"
      "      5      1.0 DT  1     0800 Rx -  0\n      6      1.0 DT  1     0300 Rx -  16\n"
      "      7      1.0 DT  1     0300 Rx -  9    " + kBytes12 + "\n      8      2.0 DT  1     0300 Rx -  0\n",
-     {spec(0x300).at(0.002).on(1)},
+     {can(0x300).at(0.002).on(1)},
      {"Expected a time offset", "Expected a hexadecimal frame identifier", "Expected Rx or Tx",
       "Expected 8 data bytes, found 2", "A standard identifier beyond 11 bits", "Expected a DLC", "beyond the frame's"}},
     {"BadColumnsAndStartTime", ";$FILEVERSION=2.1\n;$STARTTIME=abc\n;$COLUMNS=N,Q,D\n      1      1.000 DT  1     0300 Rx -  0\n",
-     {spec(0x300).at(0.001).on(1)},
+     {can(0x300).at(0.001).on(1)},
      {"Cannot read the start time", "Cannot read the columns"}},
 };
 
