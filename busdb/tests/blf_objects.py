@@ -1,4 +1,4 @@
-"""Small log files for the tests: BLF built object by object, as Vector's tools write it."""
+"""BLF files for the tests, built object by object as Vector's tools write them."""
 
 from __future__ import annotations
 

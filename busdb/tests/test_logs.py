@@ -14,7 +14,7 @@ import pytest
 import busdb
 from busdb import Frames, LogError
 
-from .logfiles import blf_file, can_message, container
+from .blf_objects import blf_file, can_message, container
 
 np = pytest.importorskip("numpy")
 

@@ -20,7 +20,7 @@ import pytest
 
 import busdb
 
-from .logfiles import (
+from .blf_objects import (
     CAN_MESSAGE2,
     EXTENDED,
     GLOBAL_MARKER,
