@@ -26,7 +26,7 @@ import time
 from collections.abc import Iterator
 from typing import Any, Final, NamedTuple, TextIO
 
-from .cli import FAILED, FOUND, OK, _encoding_option, _Failure, _load_dbc, _shown
+from .cli import FAILED, FOUND, OK, _database_option, _encoding_option, _Failure, _load_dbc, _shown
 from .dbc import Database
 from .logs import Frames
 from .tables import LogDecoder, ParquetFiles, first_bit, log_chunks, message_file_names
@@ -50,7 +50,7 @@ def add_commands(commands: Any) -> None:
         description="Print each frame with its message and signal values, as cantools decode does. Without LOG, or"
         " for '-', read candump lines from standard input: candump can0 | busdb decode --db car.dbc",
     )
-    decode.add_argument("--db", required=True, metavar="DB", help="the DBC file")
+    _database_option(decode)
     decode.add_argument("logs", nargs="*", metavar="LOG", help="a BLF, ASC, candump or TRC log, or - (the default)")
     decode.add_argument("-s", "--single-line", action="store_true", help="print each frame on one line")
     decode.add_argument("--no-decode-choices", action="store_true", help="print numbers, not value names")
@@ -64,7 +64,7 @@ def add_commands(commands: Any) -> None:
         " of up to a million rows. Several logs go into the same files, in the order given.",
         epilog="Exit status: 0 done, 1 a log had problems, 2 an input could not be read.",
     )
-    convert.add_argument("--db", required=True, metavar="DB", help="the DBC file")
+    _database_option(convert)
     convert.add_argument("logs", nargs="+", metavar="LOG", help="a BLF, ASC, candump or TRC log")
     convert.add_argument("-o", "--output", required=True, metavar="DIR", help="the folder of the Parquet files")
     convert.add_argument("--decode-choices", action="store_true", help="value names as dictionary-encoded text")

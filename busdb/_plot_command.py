@@ -18,7 +18,7 @@ from pathlib import Path
 from typing import TYPE_CHECKING, Any, Final
 
 from ._log_commands import _report
-from .cli import FOUND, OK, _encoding_option, _error, _Failure, _load_dbc, _shown
+from .cli import FOUND, OK, _database_option, _encoding_option, _error, _Failure, _load_dbc, _shown
 from .dbc import Database
 from .plot import NoMatchError, new_figure, plot_log, select_signals
 from .logs import Frames
@@ -45,7 +45,7 @@ def add_command(commands: Any) -> None:
         epilog="Exit status: 0 drawn, 1 a pattern matches no signal, 2 an input could not be read or there is no"
         " display (give -o).",
     )
-    plot.add_argument("--db", required=True, metavar="DB", help="the DBC file")
+    _database_option(plot)
     plot.add_argument("log", metavar="LOG", help="a BLF, ASC, candump or TRC log")
     plot.add_argument("patterns", nargs="+", metavar="PATTERN", help="signals to draw: Signal or Message.Signal")
     plot.add_argument("-o", "--output", metavar="FILE", help="write a .png, .svg or .pdf file instead of a window")

@@ -150,6 +150,11 @@ def _kinds(text: str) -> list[str]:
     return kinds
 
 
+def _database_option(parser: argparse.ArgumentParser) -> None:
+    """--db, the DBC file of the commands that decode logs."""
+    parser.add_argument("--db", required=True, metavar="DB", help="the DBC file")
+
+
 def _encoding_option(parser: argparse.ArgumentParser) -> None:
     parser.add_argument(
         "--encoding",
